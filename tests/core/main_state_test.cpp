@@ -1,0 +1,141 @@
+#include "core/main_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qex {
+namespace {
+
+TEST(MainState, ResetForStartGivesTheStartValuesBeforeWorkersRun) {
+    MainState s;
+    s.SetHWRequested(true);
+    s.SetHWResult("http://hw/1.png");
+    s.SetPIN("123456");
+    s.SetNeedHW(false);
+    s.SetRunning(false);
+    s.SetSealImgURL("http://seal/1.png");
+    s.SetCertHashBase64("abc=");
+    s.ResetForStart();
+    EXPECT_FALSE(s.IsHWRequested());
+    EXPECT_EQ("", s.GetHWResult());
+    EXPECT_EQ("", s.GetPIN());
+    EXPECT_TRUE(s.IsNeedHW());
+    EXPECT_TRUE(s.IsRunning());
+    // Not part of the reset: the login state and the key identity.
+    EXPECT_EQ("http://seal/1.png", s.GetSealImgURL());
+    EXPECT_EQ("abc=", s.GetCertHashBase64());
+}
+
+TEST(MainState, TakeHWResultHandsOverOnce) {
+    MainState s;
+    s.SetHWResult("http://hw/2.png");
+    EXPECT_EQ("http://hw/2.png", s.TakeHWResult());
+    EXPECT_EQ("", s.TakeHWResult());
+    EXPECT_EQ("", s.GetHWResult());
+}
+
+TEST(MainState, HandwritingGateRaisesTheRequestOnlyWhenNeededAndMissing) {
+    MainState s;
+    s.ResetForStart();
+    s.SetNeedHW(false);
+    EXPECT_FALSE(s.RaiseHWRequestIfMissing());
+    EXPECT_FALSE(s.IsHWRequested());
+
+    s.SetNeedHW(true);
+    s.SetHWResult("http://hw/3.png");
+    EXPECT_FALSE(s.RaiseHWRequestIfMissing());
+    EXPECT_FALSE(s.IsHWRequested());
+
+    s.SetHWResult("");
+    EXPECT_TRUE(s.RaiseHWRequestIfMissing());
+    EXPECT_TRUE(s.IsHWRequested());
+}
+
+// Writers replace whole strings while readers copy them: every copy must be
+// one of the values written, never a mix (the sanitizer tree also checks
+// the accesses themselves).
+TEST(MainState, ConcurrentWritersAndReadersSeeWholeValues) {
+    MainState s;
+    const std::string a(300, 'a'), b(7, 'b');
+    s.SetSealImgURL(a);
+    s.SetCertHashBase64(a);
+    s.SetHWResult(a);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < 20000; ++i) {
+                const std::string& v = ((i + w) % 2) ? a : b;
+                s.SetSealImgURL(v);
+                s.SetCertHashBase64(v);
+                s.SetHWResult(v);
+                s.SetHWRequested(i % 2 == 0);
+                s.SetKeyCount(i);
+            }
+        });
+    }
+    for (int r = 0; r < 2; ++r) {
+        threads.emplace_back([&] {
+            while (!stop) {
+                for (const std::string& v : {s.GetSealImgURL(), s.GetCertHashBase64(), s.GetHWResult()}) {
+                    if (v != a && v != b) ++torn;
+                }
+                (void)s.IsHWRequested();
+                (void)s.GetKeyCount();
+            }
+        });
+    }
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    threads[2].join();
+    threads[3].join();
+    EXPECT_EQ(0, torn.load());
+}
+
+// The bridge takes the handwriting URL while the wait thread stores new
+// ones: each stored URL is taken at most once and none is invented.
+TEST(MainState, TakeHWResultNeverDuplicatesAUrl) {
+    MainState s;
+    constexpr int kUrls = 5000;
+    std::atomic<bool> done{false};
+    std::vector<std::string> taken;
+    std::thread producer([&] {
+        for (int i = 0; i < kUrls; ++i) s.SetHWResult("u" + std::to_string(i));
+        done = true;
+    });
+    std::thread consumer([&] {
+        while (!done) {
+            std::string u = s.TakeHWResult();
+            if (!u.empty()) taken.push_back(u);
+        }
+        std::string u = s.TakeHWResult();
+        if (!u.empty()) taken.push_back(u);
+    });
+    producer.join();
+    consumer.join();
+    ASSERT_FALSE(taken.empty());
+    for (std::size_t i = 1; i < taken.size(); ++i) {
+        EXPECT_LT(std::stoi(taken[i - 1].substr(1)), std::stoi(taken[i].substr(1)));
+    }
+    EXPECT_EQ("u" + std::to_string(kUrls - 1), taken.back());
+}
+
+TEST(MainState, ClearHWResultIfKeepsAUrlStoredMeanwhile) {
+    MainState s;
+    s.SetHWResult("first");
+    const std::string used = s.GetHWResult();
+    s.SetHWResult("second");  // another capture finished while the reply was built
+    s.ClearHWResultIf(used);
+    EXPECT_EQ("second", s.GetHWResult());
+    s.ClearHWResultIf("second");
+    EXPECT_EQ("", s.GetHWResult());
+}
+
+}  // namespace
+}  // namespace qex

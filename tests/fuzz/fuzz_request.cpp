@@ -1,0 +1,81 @@
+// Feeds arbitrary received bytes through the whole sign flow with a host
+// that always says yes, and checks that every reply is well-formed JSONP.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bridge/jsonp.h"
+#include "bridge/request.h"
+#include "bridge/sign_handler.h"
+
+namespace {
+
+class Utf8PassThrough : public qex::ICodePage {
+public:
+    std::string Utf8ToAnsi(const std::string& s) override { return s; }
+};
+
+class YesHost : public qex::bridge::IBridgeHost {
+public:
+    explicit YesHost(std::string v) : value_(std::move(v)) {}
+    void AppendStatus(const std::string&) override {}
+    bool NeedHW() override { return false; }
+    std::string GetHWResult() override { return value_; }
+    void RequestHandwriting() override {}
+    void ClearHWResultIf(const std::string&) override {}
+    std::string GetSealImgURL() override { return value_ + "x"; }
+    std::string GetCertHashBase64() override { return value_; }
+    bool QuerySealInfo(std::string& t, std::string& u, std::string& n) override {
+        t = u = n = value_;
+        return true;
+    }
+    std::string LoginAndSign(const std::string& text) override { return text; }
+
+private:
+    std::string value_;
+};
+
+// A string value of the reply must end at an unescaped quote that is not the
+// trail byte of a two-byte character.
+void CheckWellFormed(const std::string& reply) {
+    const std::string head = "sealInfoHandler({";
+    if (reply.compare(0, head.size(), head) != 0 || reply.size() < head.size() + 3 ||
+        reply.compare(reply.size() - 3, 3, "});") != 0) {
+        std::abort();
+    }
+    bool inString = false;
+    int quotes = 0;
+    for (std::size_t i = head.size(); i + 3 < reply.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(reply[i]);
+        if (inString && c >= 0x81 && c <= 0xFE) {
+            ++i;  // the trail byte belongs to the character
+        } else if (inString && c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = !inString;
+            ++quotes;
+        } else if (inString && c < 0x20) {
+            std::abort();
+        }
+    }
+    if (inString || quotes % 4 != 0) std::abort();
+}
+
+class CheckingChannel : public qex::bridge::IReplyChannel {
+public:
+    void SendReply(const std::string& body) override { CheckWellFormed(body); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string received(reinterpret_cast<const char*>(data), size);
+    Utf8PassThrough cp;
+    CheckingChannel channel;
+    // The same bytes serve as request and as the values the host returns.
+    YesHost host(received.substr(0, 64));
+    qex::bridge::ParseRequest(received, host, cp, channel);
+    CheckWellFormed(qex::bridge::StatusReply("1", received));
+    return 0;
+}
