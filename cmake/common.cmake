@@ -30,6 +30,13 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 add_compile_options(-Wall -Wextra)
+# scripts/test.sh (and so CI) builds with warnings as errors. Third-party
+# sources we compile (gSOAP's runtime and generated code, GoogleTest) are
+# built with -w, so this covers our own code alone.
+option(QEX_WARNINGS_AS_ERRORS "treat compiler warnings in our own code as errors" OFF)
+if(QEX_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 # The system's texts are code page 936 bytes. Sources are UTF-8; g++ re-encodes
 # narrow literals. clang 14 only knows UTF-8 as execution character set, so the

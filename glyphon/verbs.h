@@ -2,6 +2,8 @@
 // in-place activation) and Properties (the property frame).
 #pragma once
 
+#include "core/win/win32.h"
+
 #include <oleidl.h>
 
 namespace qex::glyphon {

@@ -46,7 +46,8 @@ trap cleanup EXIT
 
 configure() {
   local t=$1 dir=$build/$1
-  local args=(-G Ninja -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_TREE="$t")
+  local args=(-G Ninja -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEX_TREE="$t"
+              -DQEX_WARNINGS_AS_ERRORS=ON)
   case $t in
     native) args+=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc) ;;
     asan)   args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQEX_SANITIZE=ON -DQEX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug) ;;
