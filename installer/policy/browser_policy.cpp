@@ -266,6 +266,8 @@ Outcome RemoveRecorded(IPolicyRegistry& registry, IRecordStore& store) {
 
 Outcome Apply(IPolicyRegistry& registry, IRecordStore& store, const std::string& originsSetting) {
     Outcome outcome = RemoveRecorded(registry, store);
+    // A first run has nothing to take out and need not say so.
+    if (outcome.lines.size() == 1 && outcome.lines[0] == text::kNothingRecorded) outcome.lines.clear();
     if (!outcome.ok) {
         outcome.lines.push_back(text::kApplyStopped);
         return outcome;

@@ -8,8 +8,9 @@
 namespace qex::policy {
 namespace {
 
-// KEY_WOW64_64KEY: without it a 32-bit program on 64-bit Windows would read
-// and write Wow6432Node (Wine redirects SOFTWARE\Policies there too).
+// KEY_WOW64_64KEY: the view 64-bit browsers read, whatever key a 32-bit
+// program would otherwise be redirected to (Windows 7 and later, and Wine,
+// share SOFTWARE\Policies between the views; the flag does not depend on it).
 constexpr REGSAM kView = KEY_WOW64_64KEY;
 
 std::wstring Wide(const std::string& utf8) {
