@@ -16,7 +16,8 @@
 ;                      those pages reach the client in Chrome, Edge and Firefox
 ;                      without the browsers' local network prompt
 ;   /NOBROWSERPOLICY   leave the browsers' policies alone (and take out those
-;                      an earlier install wrote)
+;                      an earlier install wrote); without it they are written
+;                      whenever there is a list
 ;   /NOAUTOSTART       do not start the client at logon
 ; An option left out keeps the value already on the machine (an upgrade
 ; keeps its settings); in the interactive run the page shows it.
@@ -227,12 +228,7 @@ Function .onInit
     ReadINIStr $Origins "$INSTDIR\${CONFIG_FILE}" "BRIDGE" "ORIGINS"
   ${EndIf}
   StrCpy $AutoStart "1"
-  ReadRegDWORD $1 HKLM "${UNINST_KEY}" "QexNoBrowserPolicy"
-  ${If} $1 == 1
-    StrCpy $BrowserPolicy "0"
-  ${Else}
-    StrCpy $BrowserPolicy "1"
-  ${EndIf}
+  StrCpy $BrowserPolicy "1"
 
   ${GetParameters} $R0
   StrCpy $R1 "/SERVICEURL="
@@ -519,11 +515,6 @@ Section "签章客户端" SecClient
   WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINST_EXE}" /S'
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
-  ${If} $BrowserPolicy == "1"
-    DeleteRegValue HKLM "${UNINST_KEY}" "QexNoBrowserPolicy"
-  ${Else}
-    WriteRegDWORD HKLM "${UNINST_KEY}" "QexNoBrowserPolicy" 1
-  ${EndIf}
 SectionEnd
 
 ; ---------------------------------------------------------------------------

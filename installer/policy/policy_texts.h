@@ -14,9 +14,9 @@ inline constexpr char kIgnoredEntry[] = "不是网页来源，已忽略：";
 inline constexpr char kNoOrigins[] = "没有设置允许签章的网页（wsconfig.ini [BRIDGE] ORIGINS），不写浏览器策略";
 inline constexpr char kNoValidOrigin[] = "允许签章的网页列表中没有有效的网页来源，不写浏览器策略";
 inline constexpr char kWhereItWorks[] =
-    "以上策略在 Chrome、Edge（140 起读取 LocalNetworkAccessAllowedForUrls，146 起读取 "
-    "LoopbackNetworkAllowedForUrls 和 LocalNetworkAccessIpAddressSpaceOverrides）和 Firefox"
-    "（LocalNetworkAccess/SkipDomains）中生效，请重启浏览器";
+    "生效范围：Chrome 和 Edge（Edge 140 起读取 LocalNetworkAccessAllowedForUrls，146 起读取 "
+    "LoopbackNetworkAllowedForUrls 和 LocalNetworkAccessIpAddressSpaceOverrides），Firefox 读取 "
+    "LocalNetworkAccess/SkipDomains；请重启浏览器";
 inline constexpr char kHowToUndo[] = "撤销：卸载签章客户端，或在安装文件夹中运行 QEXPolicy.exe remove";
 
 inline constexpr char kReadFailed[] = "错误：无法读取注册表 ";

@@ -423,18 +423,15 @@ def browser_policies_beside_the_administrators(tree):
 
 
 def no_policies_unasked_and_lists_never_cut(tree):
-    """Nothing is written without a list or with /NOBROWSERPOLICY (and an
-    upgrade keeps that choice). A command line longer than NSIS holds is
-    refused with exit code 1 and a line in the install log, changing
-    nothing; an installed list too long to read whole survives an upgrade
-    whole."""
+    """Nothing is written without a list or with /NOBROWSERPOLICY. A command
+    line longer than NSIS holds is refused with exit code 1 and a line in
+    the install log, changing nothing; an installed list too long to read
+    whole survives an upgrade whole, and the browsers get all of it."""
     check_tools(tree)
     with Restoring(tree):
         assert setup(tree, "QEXTivara-setup.exe", "/S") == 0
         assert_no_policies(tree)
         assert setup(tree, "QEXTivara-setup.exe", "/S", "/ORIGINS=" + ORIGINS, "/NOBROWSERPOLICY") == 0
-        assert_no_policies(tree)
-        assert setup(tree, "QEXTivara-setup.exe", "/S", "/HELP=" + HELP) == 0
         assert_no_policies(tree)
         assert probe(tree, "settings")[1]["origins"] == ORIGINS
 
@@ -460,6 +457,8 @@ def no_policies_unasked_and_lists_never_cut(tree):
         assert f["origins"] == padded, "installed list of %d characters rewritten as %d" % (
             len(padded), len(f["origins"]))
         assert f["help"] == "http://127.0.0.2:18082/new-help", f
+        hosts = browser_policies(tree)["firefox"]
+        assert hosts is not None and len(hosts) == 35 and hosts["35"] == "sealing.example.com", hosts
 
 
 if __name__ == "__main__":
