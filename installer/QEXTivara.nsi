@@ -97,6 +97,8 @@ Var CheckPolicy
 Page custom SettingsPage SettingsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_TEXT "$FinishText"
+; Room for the browser policy summary above the run box.
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${CLIENT_EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "启动签章客户端"
 !insertmacro MUI_PAGE_FINISH
@@ -436,7 +438,7 @@ Function BrowserPolicies
     StrCpy $FinishText "$FinishText$\r$\n$\r$\n浏览器策略未能设置，详见安装文件夹中的 ${INSTALL_LOG}。"
   ${ElseIf} ${FileExists} "$INSTDIR\QEXPolicy.rec"
     ; The record exists only while values of ours are in the registry.
-    StrCpy $FinishText "$FinishText$\r$\n$\r$\n已为允许签章的网页写入本机浏览器策略（HKLM\SOFTWARE\Policies）：Chrome 和 Edge 的 LocalNetworkAccessIpAddressSpaceOverrides、LoopbackNetworkAllowedForUrls、LocalNetworkAccessAllowedForUrls（Edge 146 起全部生效），Firefox 的 LocalNetworkAccess\SkipDomains。请重启浏览器。$\r$\n明细见 ${INSTALL_LOG}；卸载时删除，或运行 ${POLICY_EXE} remove。"
+    StrCpy $FinishText "$FinishText$\r$\n$\r$\n已为允许签章的网页写入 Chrome、Edge 和 Firefox 的本机策略（HKLM\SOFTWARE\Policies），重启浏览器后生效（Edge 146 起全部生效）。明细见安装文件夹中的 ${INSTALL_LOG}；卸载时自动删除，也可运行 ${POLICY_EXE} remove 撤销。"
   ${EndIf}
 FunctionEnd
 
