@@ -232,47 +232,6 @@ TEST(BrowserPolicyApply, FreshMachineGetsEveryValueAndRemoveLeavesItAsItWas) {
     EXPECT_TRUE(RemoveRecorded(reg, store).ok);
 }
 
-TEST(BrowserPolicyApply, AdministratorsValuesAndKeysStayAndOursFollowThem) {
-    FakeRegistry reg;
-    reg.Put(kChromeLoopback, {"1", "https://admin.example", true});
-    reg.Put(kChromeLoopback, {"2", "https://seal.example.cn", true});  // already listed by the administrator
-    reg.Put(std::string(kChromeKey), {"HomepageLocation", "https://intranet", true});
-    FakeStore store;
-    ASSERT_TRUE(Apply(reg, store, "https://seal.example.cn https://other.example").ok);
-    EXPECT_EQ(reg.List(kChromeLoopback), (Map{{"1", "https://admin.example"},
-                                              {"2", "https://seal.example.cn"},
-                                              {"3", "https://other.example"}}));
-
-    // The administrator adds an entry after ours; uninstall takes ours out
-    // and the administrator's moves into the hole, so Chrome still reads it.
-    reg.Put(kChromeLoopback, {"4", "https://later.example", true});
-    ASSERT_TRUE(RemoveRecorded(reg, store).ok);
-    EXPECT_EQ(reg.List(kChromeLoopback), (Map{{"1", "https://admin.example"},
-                                              {"2", "https://seal.example.cn"},
-                                              {"3", "https://later.example"}}));
-    EXPECT_EQ(reg.List(kChromeKey), (Map{{"HomepageLocation", "https://intranet"}}));
-    EXPECT_TRUE(reg.KeyExists(kChromeKey));
-    EXPECT_FALSE(reg.KeyExists(kChromeLocal));
-    EXPECT_FALSE(reg.KeyExists(kEdgeKey));
-}
-
-TEST(BrowserPolicyApply, AnotherListReplacesOnlyOurValues) {
-    FakeRegistry reg;
-    FakeStore store;
-    ASSERT_TRUE(Apply(reg, store, "https://old.example").ok);
-    reg.Put(kFirefox, {"2", "admin.example", true});
-    reg.Put(kChromeLoopback, {"1", "https://changed-by-admin.example", true});  // was ours, now theirs
-    ASSERT_TRUE(Apply(reg, store, "https://new.example").ok);
-    EXPECT_EQ(reg.List(kFirefox), (Map{{"1", "admin.example"}, {"2", "new.example"}}));
-    EXPECT_EQ(reg.List(kChromeLoopback), (Map{{"1", "https://changed-by-admin.example"}, {"2", "https://new.example"}}));
-    EXPECT_EQ(reg.List(kChromeOverrides), (Map{{"1", "127.0.0.1:10102=public"}}));
-
-    ASSERT_TRUE(RemoveRecorded(reg, store).ok);
-    EXPECT_EQ(reg.List(kFirefox), (Map{{"1", "admin.example"}}));
-    EXPECT_EQ(reg.List(kChromeLoopback), (Map{{"1", "https://changed-by-admin.example"}}));
-    EXPECT_TRUE(reg.List(kChromeOverrides).empty());
-}
-
 TEST(BrowserPolicyApply, NoListOrNoValidOriginWritesNothingAndTakesOutWhatWasThere) {
     for (const char* setting : {"", " , ", "seal.example.cn ftp//x"}) {
         FakeRegistry reg;

@@ -423,7 +423,8 @@ def browser_policies_beside_the_administrators(tree):
 
 
 def no_policies_unasked_and_lists_never_cut(tree):
-    """Nothing is written without a list or with /NOBROWSERPOLICY. A command
+    """Nothing is written without a list or with /NOBROWSERPOLICY (which
+    also takes out what an earlier install wrote). A command
     line longer than NSIS holds is refused with exit code 1 and a line in
     the install log, changing nothing; an installed list too long to read
     whole survives an upgrade whole, and the browsers get all of it."""
@@ -459,6 +460,11 @@ def no_policies_unasked_and_lists_never_cut(tree):
         assert f["help"] == "http://127.0.0.2:18082/new-help", f
         hosts = browser_policies(tree)["firefox"]
         assert hosts is not None and len(hosts) == 35 and hosts["35"] == "sealing.example.com", hosts
+
+        # Turned off later: what the earlier run wrote goes.
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/NOBROWSERPOLICY") == 0
+        assert_no_policies(tree)
+        assert probe(tree, "settings")[1]["origins"] == padded
 
 
 if __name__ == "__main__":
