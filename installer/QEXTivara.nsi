@@ -21,10 +21,10 @@
 ;   /NOAUTOSTART       do not start the client at logon
 ; An option left out keeps the value already on the machine (an upgrade
 ; keeps its settings); in the interactive run the page shows it.
-; NSIS holds at most ${NSIS_MAX_STRLEN} - 1 characters in a string, the command
-; line included: a longer command line, a longer list on the page, is
-; refused rather than cut (a cut entry can name another site), and an
-; installed list longer than that is kept as it is.
+; NSIS holds at most 1,023 characters (NSIS_MAX_STRLEN - 1) in a string, the
+; command line included: a longer command line, or a longer list on the
+; page, is refused rather than cut (a cut entry can name another site), and
+; an installed list longer than that is kept as it is.
 ; Exit codes: 0 installed, 1 cancelled or failed, 2 the client is running.
 
 Unicode true
