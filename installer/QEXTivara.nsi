@@ -11,10 +11,20 @@
 ;   /ORIGINS=<list>    the pages that may seal, [BRIDGE] ORIGINS of the install
 ;                      folder's wsconfig.ini: origins such as https://seal.example.cn
 ;                      separated by commas or spaces (quote the list if it has spaces);
-;                      empty or absent everywhere: every page may seal
+;                      empty or absent everywhere: every page may seal. With a
+;                      list, QEXPolicy.exe also writes machine policies that let
+;                      those pages reach the client in Chrome, Edge and Firefox
+;                      without the browsers' local network prompt
+;   /NOBROWSERPOLICY   leave the browsers' policies alone (and take out those
+;                      an earlier install wrote); without it they are written
+;                      whenever there is a list
 ;   /NOAUTOSTART       do not start the client at logon
 ; An option left out keeps the value already on the machine (an upgrade
 ; keeps its settings); in the interactive run the page shows it.
+; NSIS holds at most 1,023 characters (NSIS_MAX_STRLEN - 1) in a string, the
+; command line included: a longer command line, or a longer list on the
+; page, is refused rather than cut (a cut entry can name another site), and
+; an installed list longer than that is kept as it is.
 ; Exit codes: 0 installed, 1 cancelled or failed, 2 the client is running.
 
 Unicode true
@@ -41,6 +51,12 @@ SetCompressor /SOLID lzma
 !define UNINST_KEY "${UNINST_ROOT}\${PRODUCT_KEY}"
 !define CONFIG_FILE "wsconfig.ini"
 !define INSTALL_LOG "install.log"
+!define POLICY_EXE "QEXPolicy.exe"
+; The longest text an NSIS string holds.
+!define /math MAX_TEXT ${NSIS_MAX_STRLEN} - 1
+; Characters read of an installed [BRIDGE] ORIGINS, to tell whether it fits
+; (the client itself reads up to 4,095 bytes).
+!define ORIGINS_PROBE 8192
 
 Name "${PRODUCT_NAME}"
 Caption "${PRODUCT_NAME} ${PRODUCT_VERSION} 安装"
@@ -66,16 +82,23 @@ Var WebsiteURL
 Var HelpURL
 Var Origins
 Var AutoStart
+Var BrowserPolicy
+Var OriginsKeep
+Var FinishText
 Var EditService
 Var EditWebsite
 Var EditHelp
 Var EditOrigins
+Var CheckPolicy
 
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "本向导将在您的电脑上安装 ${PRODUCT_NAME} ${PRODUCT_VERSION}。$\r$\n$\r$\n安装前请先退出正在运行的签章客户端。$\r$\n$\r$\n点击“下一步”继续。"
 !insertmacro MUI_PAGE_WELCOME
 Page custom SettingsPage SettingsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "$FinishText"
+; Room for the browser policy summary above the run box.
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${CLIENT_EXE}"
 !define MUI_FINISHPAGE_RUN_TEXT "启动签章客户端"
 !insertmacro MUI_PAGE_FINISH
@@ -153,16 +176,61 @@ FunctionEnd
 ; Start: the folder, a running client, the settings from the command line
 ; or from the files already installed.
 
+; Appends one line to the install log, making the folder if need be (a
+; refused install has no other place to tell a silent run's administrator
+; why). In: $R9 the line.
+Function LogLine
+  Push $R8
+  CreateDirectory "$INSTDIR"
+  FileOpen $R8 "$INSTDIR\${INSTALL_LOG}" a
+  FileSeek $R8 0 END
+  FileWrite $R8 "$R9$\r$\n"
+  FileClose $R8
+  Pop $R8
+FunctionEnd
+
+; Refuses the install, in a box or (silent) in the log; exit code 1.
+; In: $R9 the reason.
+Function RefuseInstall
+  MessageBox MB_OK|MB_ICONSTOP "$R9" /SD IDOK
+  StrCpy $R9 "安装被拒绝：$R9"
+  Call LogLine
+  SetErrorLevel 1
+  Quit
+FunctionEnd
+
 Function .onInit
   Call QexInstallFolder
   StrCpy $INSTDIR $0
   !insertmacro QEX_REQUIRE_CLIENT_STOPPED ""
 
+  ; $CMDLINE holds only what fits in an NSIS string; the rest, often the
+  ; end of a long /ORIGINS list, would be lost without a word.
+  System::Call 'kernel32::GetCommandLineW() p .r1'
+  System::Call 'kernel32::lstrlenW(p r1) i .r1'
+  ${If} $1 > ${MAX_TEXT}
+    StrCpy $R9 "命令行有 $1 个字符，安装程序最多只能读取 ${MAX_TEXT} 个字符，超出部分（例如允许签章的网页列表 /ORIGINS 的末尾）会被截断，所以不安装。$\r$\n请缩短命令行；更长的网页列表请在安装后直接写入安装文件夹中 ${CONFIG_FILE} 的 [BRIDGE] ORIGINS，升级时会原样保留。"
+    Call RefuseInstall
+  ${EndIf}
+
   ReadINIStr $ServiceURL "$SYSDIR\${CONFIG_FILE}" "WS" "URL"
   ReadINIStr $WebsiteURL "$INSTDIR\${CONFIG_FILE}" "WEBSITE" "URL"
   ReadINIStr $HelpURL "$INSTDIR\${CONFIG_FILE}" "HELP" "URL"
-  ReadINIStr $Origins "$INSTDIR\${CONFIG_FILE}" "BRIDGE" "ORIGINS"
+  ; An installed list longer than an NSIS string is read only to learn its
+  ; length: it is kept in the file as it is, never rewritten cut.
+  StrCpy $OriginsKeep "0"
+  System::Alloc ${ORIGINS_PROBE}*2
+  Pop $2
+  System::Call 'kernel32::GetPrivateProfileStringW(w "BRIDGE", w "ORIGINS", w "", p r2, i ${ORIGINS_PROBE}, w "$INSTDIR\${CONFIG_FILE}") i .r1'
+  System::Free $2
+  ${If} $1 > ${MAX_TEXT}
+    StrCpy $OriginsKeep "1"
+    StrCpy $Origins ""
+  ${Else}
+    ReadINIStr $Origins "$INSTDIR\${CONFIG_FILE}" "BRIDGE" "ORIGINS"
+  ${EndIf}
   StrCpy $AutoStart "1"
+  StrCpy $BrowserPolicy "1"
 
   ${GetParameters} $R0
   StrCpy $R1 "/SERVICEURL="
@@ -184,6 +252,12 @@ Function .onInit
   Call GetUrlOption
   ${IfNot} ${Errors}
     StrCpy $Origins $R2
+    StrCpy $OriginsKeep "0"
+  ${EndIf}
+  StrCpy $R1 "/NOBROWSERPOLICY"
+  Call GetUrlOption
+  ${IfNot} ${Errors}
+    StrCpy $BrowserPolicy "0"
   ${EndIf}
   StrCpy $R1 "/NOAUTOSTART"
   Call GetUrlOption
@@ -199,32 +273,59 @@ Function SettingsPage
   ${If} $R9 == error
     Abort
   ${EndIf}
-  ${NSD_CreateLabel} 0 0 100% 12u "签章服务地址（例如 http://服务器:8080/seal/ws/mycxf）："
+  ${NSD_CreateLabel} 0 0 100% 10u "签章服务地址（例如 http://服务器:8080/seal/ws/mycxf）："
   Pop $R8
-  ${NSD_CreateText} 0 12u 100% 12u "$ServiceURL"
+  ${NSD_CreateText} 0 10u 100% 12u "$ServiceURL"
   Pop $EditService
-  ${NSD_CreateLabel} 0 27u 100% 12u "签章网站地址（插入USBKEY和登录后打开）："
+  ${NSD_CreateLabel} 0 25u 100% 10u "签章网站地址（插入USBKEY和登录后打开）："
   Pop $R8
-  ${NSD_CreateText} 0 39u 100% 12u "$WebsiteURL"
+  ${NSD_CreateText} 0 35u 100% 12u "$WebsiteURL"
   Pop $EditWebsite
-  ${NSD_CreateLabel} 0 54u 100% 12u "帮助页面地址（留空则不显示帮助链接）："
+  ${NSD_CreateLabel} 0 50u 100% 10u "帮助页面地址（留空则不显示帮助链接）："
   Pop $R8
-  ${NSD_CreateText} 0 66u 100% 12u "$HelpURL"
+  ${NSD_CreateText} 0 60u 100% 12u "$HelpURL"
   Pop $EditHelp
-  ${NSD_CreateLabel} 0 81u 100% 12u "允许签章的网页（如 https://seal.example.cn，多个用逗号分隔；留空则不限制）："
+  ${NSD_CreateLabel} 0 75u 100% 10u "允许签章的网页（如 https://seal.example.cn，多个用逗号分隔；留空则不限制）："
   Pop $R8
-  ${NSD_CreateText} 0 93u 100% 12u "$Origins"
-  Pop $EditOrigins
-  ${NSD_CreateLabel} 0 112u 100% 24u "安装文件夹：$INSTDIR$\r$\n签章客户端只在此文件夹中读取设置，不能更改。"
+  ${If} $OriginsKeep == "1"
+    ${NSD_CreateText} 0 85u 100% 12u "已安装的列表超过 ${MAX_TEXT} 个字符，保持不变（请直接编辑 ${CONFIG_FILE}）"
+    Pop $EditOrigins
+    EnableWindow $EditOrigins 0
+  ${Else}
+    ${NSD_CreateText} 0 85u 100% 12u "$Origins"
+    Pop $EditOrigins
+    ; Room for more than an NSIS string, so that a longer list is seen and
+    ; refused instead of cut by the edit box itself.
+    SendMessage $EditOrigins ${EM_LIMITTEXT} ${ORIGINS_PROBE} 0
+  ${EndIf}
+  ${NSD_CreateCheckbox} 0 100u 100% 12u "为 Chrome、Edge 和 Firefox 写入本机策略，让以上网页无提示地使用签章客户端"
+  Pop $CheckPolicy
+  ${If} $BrowserPolicy == "1"
+    ${NSD_Check} $CheckPolicy
+  ${EndIf}
+  ${NSD_CreateLabel} 0 114u 100% 24u "安装文件夹：$INSTDIR$\r$\n签章客户端只在此文件夹中读取设置，不能更改。"
   Pop $R8
   nsDialogs::Show
 FunctionEnd
 
 Function SettingsPageLeave
+  ${If} $OriginsKeep != "1"
+    SendMessage $EditOrigins ${WM_GETTEXTLENGTH} 0 0 $R8
+    ${If} $R8 > ${MAX_TEXT}
+      MessageBox MB_OK|MB_ICONEXCLAMATION "允许签章的网页列表有 $R8 个字符，安装程序最多只能保存 ${MAX_TEXT} 个字符。$\r$\n请缩短列表；更长的列表请在安装后直接写入安装文件夹中 ${CONFIG_FILE} 的 [BRIDGE] ORIGINS。"
+      Abort
+    ${EndIf}
+    ${NSD_GetText} $EditOrigins $Origins
+  ${EndIf}
   ${NSD_GetText} $EditService $ServiceURL
   ${NSD_GetText} $EditWebsite $WebsiteURL
   ${NSD_GetText} $EditHelp $HelpURL
-  ${NSD_GetText} $EditOrigins $Origins
+  ${NSD_GetState} $CheckPolicy $R8
+  ${If} $R8 == ${BST_CHECKED}
+    StrCpy $BrowserPolicy "1"
+  ${Else}
+    StrCpy $BrowserPolicy "0"
+  ${EndIf}
 FunctionEnd
 
 ; ---------------------------------------------------------------------------
@@ -314,6 +415,33 @@ Function CheckVendorPieces
   ${EndIf}
 FunctionEnd
 
+; The browsers' local network protection would stop the listed pages (on
+; other hosts) from reaching 127.0.0.1:10102, or ask the user first.
+; QEXPolicy.exe writes the machine policies that let exactly those pages
+; through, after what an earlier install wrote is taken out; it appends
+; what it did to the install log. Off: what an earlier install wrote goes.
+Function BrowserPolicies
+  StrCpy $FinishText "${PRODUCT_NAME} 已安装在您的电脑上。"
+  ${If} $BrowserPolicy == "1"
+    StrCpy $R1 "apply"
+  ${Else}
+    StrCpy $R1 "remove"
+    StrCpy $R9 "未写浏览器策略（/NOBROWSERPOLICY 或设置页未勾选）"
+    Call LogLine
+  ${EndIf}
+  nsExec::ExecToLog '"$INSTDIR\${POLICY_EXE}" $R1 --log "$INSTDIR\${INSTALL_LOG}"'
+  Pop $0
+  ${If} $0 != 0
+    DetailPrint "${POLICY_EXE} $R1 失败（$0）"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "未能完成浏览器策略的设置（${POLICY_EXE} $R1，退出码 $0），详见安装文件夹中的 ${INSTALL_LOG}。$\r$\n浏览器可能会阻止或询问网页访问签章客户端。" /SD IDOK
+    SetErrorLevel 1
+    StrCpy $FinishText "$FinishText$\r$\n$\r$\n浏览器策略未能设置，详见安装文件夹中的 ${INSTALL_LOG}。"
+  ${ElseIf} ${FileExists} "$INSTDIR\QEXPolicy.rec"
+    ; The record exists only while values of ours are in the registry.
+    StrCpy $FinishText "$FinishText$\r$\n$\r$\n已为允许签章的网页写入 Chrome、Edge 和 Firefox 的本机策略（HKLM\SOFTWARE\Policies），重启浏览器后生效（Edge 146 起全部生效）。明细见安装文件夹中的 ${INSTALL_LOG}；卸载时自动删除，也可运行 ${POLICY_EXE} remove 撤销。"
+  ${EndIf}
+FunctionEnd
+
 ; ---------------------------------------------------------------------------
 
 Section "签章客户端" SecClient
@@ -324,6 +452,7 @@ Section "签章客户端" SecClient
 
   File "${SRC_BIN}\${CLIENT_EXE}"
   File "${SRC_BIN}\${CONTROL_FILE}"
+  File "${SRC_BIN}\${POLICY_EXE}"
 
   ClearErrors
   RegDLL "$INSTDIR\${CONTROL_FILE}"
@@ -334,19 +463,28 @@ Section "签章客户端" SecClient
   ${EndIf}
 
   ; The client only reads these files; an empty value is left out, which
-  ; the client treats like a missing one.
-  Delete "$INSTDIR\${CONFIG_FILE}"
+  ; the client treats like a missing one. Each value is written on its own:
+  ; an installed list too long to read whole stays as it is.
   ${If} $WebsiteURL != ""
     WriteINIStr "$INSTDIR\${CONFIG_FILE}" "WEBSITE" "URL" "$WebsiteURL"
+  ${Else}
+    DeleteINIStr "$INSTDIR\${CONFIG_FILE}" "WEBSITE" "URL"
   ${EndIf}
   ${If} $HelpURL != ""
     WriteINIStr "$INSTDIR\${CONFIG_FILE}" "HELP" "URL" "$HelpURL"
+  ${Else}
+    DeleteINIStr "$INSTDIR\${CONFIG_FILE}" "HELP" "URL"
   ${EndIf}
-  ${If} $Origins != ""
+  ${If} $OriginsKeep == "1"
+    DetailPrint "已安装的允许签章网页列表超过 ${MAX_TEXT} 个字符，保持不变"
+  ${ElseIf} $Origins != ""
     WriteINIStr "$INSTDIR\${CONFIG_FILE}" "BRIDGE" "ORIGINS" "$Origins"
     DetailPrint "只允许以下网页签章：$Origins"
+  ${Else}
+    DeleteINIStr "$INSTDIR\${CONFIG_FILE}" "BRIDGE" "ORIGINS"
   ${EndIf}
   FlushINI "$INSTDIR\${CONFIG_FILE}"
+  Call BrowserPolicies
 
   ; The system folder's file is the machine's: remember whether we created
   ; it, so the uninstaller removes it only then. File system redirection
@@ -392,6 +530,19 @@ FunctionEnd
 
 Section "Uninstall"
   SetShellVarContext current
+  ; The browser policies an install wrote go first; if they cannot, the tool
+  ; and its record stay so that "QEXPolicy.exe remove" can be run again.
+  StrCpy $1 "0"
+  ${If} ${FileExists} "$INSTDIR\${POLICY_EXE}"
+    nsExec::ExecToLog '"$INSTDIR\${POLICY_EXE}" remove'
+    Pop $1
+    ${If} $1 != 0
+      MessageBox MB_OK|MB_ICONEXCLAMATION "未能删除安装时写入的浏览器策略（${POLICY_EXE} remove，退出码 $1）。请以管理员身份在 $INSTDIR 中再次运行 ${POLICY_EXE} remove。" /SD IDOK
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 == "0"
+    Delete "$INSTDIR\${POLICY_EXE}"
+  ${EndIf}
   ClearErrors
   UnRegDLL "$INSTDIR\${CONTROL_FILE}"
   ${If} ${Errors}

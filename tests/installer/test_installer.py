@@ -6,7 +6,9 @@ looks in, the system-folder wsconfig.ini where the 32-bit client reads it,
 the control's registration, the Run entry), the installed client reading the
 installed settings, refusals while the client runs, silent uninstall, and the
 developer package. What is on the machine is looked at through qexinstprobe,
-a 32-bit program that uses the client's own settings code.
+a 32-bit program that uses the client's own settings code. The browser
+policies QEXPolicy.exe writes are read back with Wine's 64-bit reg.exe in
+the 64-bit view, as the 64-bit browsers read them.
 
 The prefix is shared with the other tests of the tree: whatever a case
 changes is put back when it ends (the tree's Glyphon.ocx registered again,
@@ -31,7 +33,7 @@ DEVKIT_KEY = UNINST_KEY + "-devkit"
 PROGID = "GLYPHON.GlyphonCtrl.1"
 CLSID = "{60F0B6B1-1AD2-482C-909E-113D0D771BE3}"
 VENDOR_DLLS = ("mtoken_gm3000.dll", "QEXMultiCACryptModule.dll")
-OURS = ("QEXTivara.exe", "Glyphon.ocx", "wsconfig.ini", "install.log", "uninst.exe")
+OURS = ("QEXTivara.exe", "Glyphon.ocx", "QEXPolicy.exe", "wsconfig.ini", "install.log", "uninst.exe")
 
 SERVICE = "http://127.0.0.1:18081/qexseal/ws/mycxf"
 SITE = "http://127.0.0.2:18082/seal/index.html?from=installer"
@@ -39,6 +41,17 @@ HELP = "http://127.0.0.2:18082/help/guide.html"
 ORIGINS = "https://seal.example.cn, http://127.0.0.1:8080"
 GONE_S = 120
 CLIENT_RUNNING = 2
+FAILED = 1
+
+POLICIES = "HKLM\\SOFTWARE\\Policies\\"
+CHROME = POLICIES + "Google\\Chrome\\"
+EDGE = POLICIES + "Microsoft\\Edge\\"
+FIREFOX_SKIP = POLICIES + "Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains"
+OVERRIDES = "LocalNetworkAccessIpAddressSpaceOverrides"
+LOOPBACK = "LoopbackNetworkAllowedForUrls"
+LOCAL = "LocalNetworkAccessAllowedForUrls"
+BRIDGE_PUBLIC = "127.0.0.1:10102=public"
+POLICY_ROOTS = (POLICIES + "Google", EDGE.rstrip("\\"), POLICIES + "Mozilla")
 
 
 def installed(tree, *parts):
@@ -95,6 +108,39 @@ def wine_cmd(tree, *args):
                    stderr=subprocess.DEVNULL)
 
 
+def reg_values(tree, key):
+    """The values of a key as a 64-bit program reads them ({name: data}),
+    None when the key is missing."""
+    env = dict(os.environ, WINEPREFIX=tree.prefix, WINEDEBUG="-all")
+    proc = subprocess.run(["wine", "reg", "query", key, "/reg:64"], env=env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    if proc.returncode != 0:
+        return None
+    values = {}
+    for line in proc.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2] if len(parts) == 3 else ""
+    return values
+
+
+def reg_add(tree, key, name, data):
+    wine_cmd(tree, "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f", "/reg:64")
+
+
+def browser_policies(tree):
+    """Every list the installer may write: {short name: values or None}."""
+    keys = {"chrome." + n: CHROME + n for n in (OVERRIDES, LOOPBACK, LOCAL)}
+    keys.update({"edge." + n: EDGE + n for n in (OVERRIDES, LOOPBACK, LOCAL)})
+    keys["firefox"] = FIREFOX_SKIP
+    return {short: reg_values(tree, key) for short, key in keys.items()}
+
+
+def assert_no_policies(tree):
+    for key in POLICY_ROOTS:
+        assert reg_values(tree, key) is None, "%s exists: %r" % (key, browser_policies(tree))
+
+
 def restore_prefix(tree, saved_sysconfig):
     """Puts the prefix back as the other tests expect it: nothing installed,
     the tree's own Glyphon.ocx registered, the system-folder settings as they
@@ -109,6 +155,8 @@ def restore_prefix(tree, saved_sysconfig):
         wine_cmd(tree, "reg", "delete", "HKLM\\" + key.replace("Software\\", "Software\\Wow6432Node\\", 1), "/f")
     ocx = "Z:" + tree.exe("Glyphon.ocx").replace("/", "\\")
     wine_cmd(tree, "regsvr32", "/s", ocx)
+    for key in POLICY_ROOTS:
+        wine_cmd(tree, "reg", "delete", key, "/f", "/reg:64")
     for folder, content in saved_sysconfig.items():
         path = system_config(tree, folder)
         if content is None:
@@ -315,6 +363,111 @@ def devkit_and_installed_client(tree):
         assert probe(tree, "reg", "HKLM", DEVKIT_KEY, "UninstallString")[0] == 1
 
 
+def browser_policies_beside_the_administrators(tree):
+    """A silent install with /ORIGINS writes the browsers' policies where the
+    64-bit browsers read them, after the values an administrator set (one
+    of them already ours: not written twice); an upgrade with another list
+    replaces only ours; uninstall takes only ours out, and an entry the
+    administrator added after ours moves into the hole, so Chrome's list
+    does not end there."""
+    check_tools(tree)
+    with Restoring(tree):
+        reg_add(tree, CHROME + LOOPBACK, "1", "https://admin.example")
+        reg_add(tree, CHROME + LOOPBACK, "2", "https://seal.example.cn")
+        reg_add(tree, POLICIES + "Google\\Chrome", "HomepageLocation", "https://intranet.example/")
+        reg_add(tree, FIREFOX_SKIP, "1", "admin.example")
+
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/ORIGINS=" + ORIGINS) == 0
+        pages = {"1": "https://seal.example.cn", "2": "http://127.0.0.1:8080"}
+        assert browser_policies(tree) == {
+            "chrome." + OVERRIDES: {"1": BRIDGE_PUBLIC},
+            "chrome." + LOOPBACK: {"1": "https://admin.example", "2": "https://seal.example.cn",
+                                   "3": "http://127.0.0.1:8080"},
+            "chrome." + LOCAL: pages,
+            "edge." + OVERRIDES: {"1": BRIDGE_PUBLIC},
+            "edge." + LOOPBACK: pages,
+            "edge." + LOCAL: pages,
+            "firefox": {"1": "admin.example", "2": "seal.example.cn", "3": "127.0.0.1"},
+        }, browser_policies(tree)
+        log = read_gbk(installed(tree, "install.log"))
+        assert "已写入浏览器策略 HKLM\\SOFTWARE\\Policies\\Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains\\3 = 127.0.0.1" \
+            in log, log
+        assert "QEXPolicy.exe remove" in log, log
+
+        # The administrator lists one more page after ours; the upgrade
+        # brings another list.
+        reg_add(tree, CHROME + LOOPBACK, "4", "https://later.example")
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/ORIGINS=https://new.example.cn:8443") == 0
+        p = browser_policies(tree)
+        assert p["chrome." + LOOPBACK] == {"1": "https://admin.example", "2": "https://seal.example.cn",
+                                           "3": "https://later.example", "4": "https://new.example.cn:8443"}, p
+        assert p["edge." + LOCAL] == {"1": "https://new.example.cn:8443"}, p
+        assert p["edge." + OVERRIDES] == {"1": BRIDGE_PUBLIC}, p
+        assert p["firefox"] == {"1": "admin.example", "2": "new.example.cn"}, p
+        assert probe(tree, "settings")[1]["origins"] == "https://new.example.cn:8443"
+
+        uninstall(tree, "uninst.exe", [installed(tree, n) for n in OURS])
+        assert_uninstalled_state(tree)
+        assert not os.path.exists(installed(tree, "QEXPolicy.rec")), "record left behind"
+        p = browser_policies(tree)
+        assert p == {
+            "chrome." + OVERRIDES: None,
+            "chrome." + LOOPBACK: {"1": "https://admin.example", "2": "https://seal.example.cn",
+                                   "3": "https://later.example"},
+            "chrome." + LOCAL: None,
+            "edge." + OVERRIDES: None, "edge." + LOOPBACK: None, "edge." + LOCAL: None,
+            "firefox": {"1": "admin.example"},
+        }, p
+        assert reg_values(tree, CHROME.rstrip("\\")) == {"HomepageLocation": "https://intranet.example/"}
+        assert reg_values(tree, EDGE.rstrip("\\")) is None, "Edge key we created left behind"
+
+
+def no_policies_unasked_and_lists_never_cut(tree):
+    """Nothing is written without a list or with /NOBROWSERPOLICY (which
+    also takes out what an earlier install wrote). A command
+    line longer than NSIS holds is refused with exit code 1 and a line in
+    the install log, changing nothing; an installed list too long to read
+    whole survives an upgrade whole, and the browsers get all of it."""
+    check_tools(tree)
+    with Restoring(tree):
+        assert setup(tree, "QEXTivara-setup.exe", "/S") == 0
+        assert_no_policies(tree)
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/ORIGINS=" + ORIGINS, "/NOBROWSERPOLICY") == 0
+        assert_no_policies(tree)
+        assert probe(tree, "settings")[1]["origins"] == ORIGINS
+
+        # Cut at 1,023 characters of the command line, the list would lose
+        # its end, and a cut entry can name another site
+        # ("https://sealing.example.co").
+        long_list = ", ".join("https://site%03d.example.com" % i for i in range(34)) + ", https://sealing.example.com"
+        padded = long_list + ", https://sealing.example.com" * 3
+        rc = setup(tree, "QEXTivara-setup.exe", "/S", "/ORIGINS=" + padded)
+        assert rc == FAILED, "setup exit %d for a command line NSIS cannot hold" % rc
+        log = read_gbk(installed(tree, "install.log"))
+        assert "安装被拒绝：命令行有" in log and "1023" in log, log
+        assert probe(tree, "settings")[1]["origins"] == ORIGINS, "refused install changed the list"
+
+        # A list written into the file by hand, longer than an NSIS string.
+        with open(installed(tree, "wsconfig.ini"), "rb") as f:
+            text = f.read().decode("gbk")
+        assert ORIGINS in text
+        with open(installed(tree, "wsconfig.ini"), "wb") as f:
+            f.write(text.replace(ORIGINS, padded).encode("gbk"))
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/HELP=http://127.0.0.2:18082/new-help") == 0
+        f = probe(tree, "settings")[1]
+        assert f["origins"] == padded, "installed list of %d characters rewritten as %d" % (
+            len(padded), len(f["origins"]))
+        assert f["help"] == "http://127.0.0.2:18082/new-help", f
+        hosts = browser_policies(tree)["firefox"]
+        assert hosts is not None and len(hosts) == 35 and hosts["35"] == "sealing.example.com", hosts
+
+        # Turned off later: what the earlier run wrote goes.
+        assert setup(tree, "QEXTivara-setup.exe", "/S", "/NOBROWSERPOLICY") == 0
+        assert_no_policies(tree)
+        assert probe(tree, "settings")[1]["origins"] == padded
+
+
 if __name__ == "__main__":
     sys.exit(harness.main([silent_install_upgrade_uninstall, machine_config_kept_and_vendor_found_on_path,
-                           devkit_and_installed_client]))
+                           devkit_and_installed_client, browser_policies_beside_the_administrators,
+                           no_policies_unasked_and_lists_never_cut]))
