@@ -197,6 +197,38 @@ TEST_F(MainDlg, TrayModesAndTheLeftClickCallback) {
     ExpectWorkersStop(dlg);
 }
 
+// The capture's view (wait thread, re-sign) reaches the dialog's own state
+// and window: the handwriting URL the bridge reads, visibility, the list.
+TEST_F(MainDlg, TheCaptureHostWorksOnTheDialog) {
+    ScriptedMainDlg dlg;
+    std::string heldUrl, title;
+    bool hiddenByHost = false, shownByHost = false;
+    std::vector<std::string> lines;
+    dlg.script = [&](ScriptedMainDlg& d) {
+        DlgCaptureHost& host = d.CaptureHost();
+        host.SetHWResult("http://hw.example/1.png");
+        heldUrl = d.GetHWResult();
+        d.SetTitle(qex::text::kTitleLoggedIn);
+        title = host.GetTitle();
+        host.HideMainWindow();
+        hiddenByHost = !IsWindowVisible(d.Hwnd());
+        host.ShowMainWindow();
+        shownByHost = IsWindowVisible(d.Hwnd()) != FALSE;
+        host.AppendStatus("a line");
+        host.StatusReport("a report");
+        lines = Lines(d.StatusList());
+        PostMessageA(d.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ("http://hw.example/1.png", heldUrl);
+    EXPECT_EQ(qex::text::kTitleLoggedIn, title);
+    EXPECT_TRUE(hiddenByHost);
+    EXPECT_TRUE(shownByHost);
+    EXPECT_EQ((std::vector<std::string>{qex::text::kNoKey, "a line", "a report"}), lines);
+    EXPECT_EQ("a report", dlg.GetNotice());
+    ExpectWorkersStop(dlg);
+}
+
 TEST_F(MainDlg, EnterDoesNotEndTheClient) {
     ScriptedMainDlg dlg;
     bool aliveAfterEnter = false;
