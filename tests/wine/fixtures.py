@@ -1,8 +1,8 @@
 """What the client's Wine tests set up around it: the seal service
 simulator, the small dialog tool, a relay that fails one service call, the
 settings files in the prefix, the browser's record, and a logged-out client's
-whole starting point. The test scripts import these from here; one script
-never imports another's cases."""
+whole starting point. Every script that needs them imports them from here
+(not from another script)."""
 
 import os
 import shutil
