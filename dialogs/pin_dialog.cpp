@@ -30,9 +30,11 @@ CDialog_Pin::CDialog_Pin() : qex::fw::Dialog(IDD_PIN_DIALOG) {
     BindControl(IDC_PIN_EDIT, &m_editPin);
 }
 
+namespace {
 // Brought to the front once the framework has placed the dialog: showing
 // it during the initialisation would keep it where the template put it.
 constexpr UINT kBringToFront = qex::kMsgPinToFront;
+}  // namespace
 
 BOOL CDialog_Pin::OnInitDialog() {
     qex::fw::Dialog::OnInitDialog();
