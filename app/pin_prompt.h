@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/ui.h"
-#include "login/login_state.h"
+#include "login/pin_prompt.h"
 
 class WinPinPrompt : public qex::IPinPrompt {
 public:

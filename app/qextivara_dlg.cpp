@@ -1,19 +1,16 @@
 #include "app/qextivara_dlg.h"
 
+#include "app/about_dlg.h"
+#include "core/install_settings.h"
+#include "core/shell_texts.h"
+#include "core/startup.h"
 #include "core/text_util.h"
+#include "core/texts.h"
+#include "core/window_ids.h"
+#include "framework/application.h"
 #include "handwriting/dialog_qr.h"
 #include "handwriting/resign.h"
-#include "service/soap_calls.h"
-
-#include "app/about_dlg.h"
-#include "core/shell_texts.h"
-#include "core/texts.h"
-#include "core/install_settings.h"
-#include "core/startup.h"
-#include "dialogs/url_notice_dialog.h"
 #include "login/key_watch.h"
-#include "core/win/win_platform.h"
-#include "framework/application.h"
 #include "token/key_count.h"
 #include "token/skf_system.h"
 
@@ -59,9 +56,7 @@ BOOL CQEXTivaraDlg::OnInitDialog() {
     SetUpHelpLink();
     SetSealImgURL("");
 
-    qex::WinProfileReader profile;
-    qex::WinFileSystem fs;
-    qex::RunStartupKeyStep(qex::CountUsbKeys(qex::SystemSkf()), *this, *this, profile, fs);
+    qex::RunStartupKeyStep(qex::CountUsbKeys(qex::SystemSkf()), *this, *this, m_profile, m_fs);
     if (!m_ignoredOrigins.empty()) {
         std::string entries;
         for (const std::string& e : m_ignoredOrigins) entries += (entries.empty() ? "" : " ") + e;
@@ -73,10 +68,8 @@ BOOL CQEXTivaraDlg::OnInitDialog() {
 }
 
 void CQEXTivaraDlg::ReadBridgeGate() {
-    qex::WinProfileReader profile;
-    qex::WinFileSystem fs;
     m_bridgeGate = qex::OriginGate::FromSetting(
-        qex::ReadBridgeOrigins(profile, qex::GetInstallConfigPath(fs)), &m_ignoredOrigins);
+        qex::ReadBridgeOrigins(m_profile, qex::GetInstallConfigPath(m_fs)), &m_ignoredOrigins);
 }
 
 void CQEXTivaraDlg::SetUpSystemMenu() {
@@ -247,7 +240,7 @@ void CQEXTivaraDlg::OnPaintIconic() {
 // Enter and "登录" bring the login command here; the dialog never ends on it.
 void CQEXTivaraDlg::OnOK() {
     qex::RunLoginCommand(qex::LoginCommandParts{
-        *this, *this, *this, m_service,
+        *this, *this, m_loginWindow, m_service,
         [this](const std::string& text, const std::function<void()>& whenStarted) {
             return LoginAndSign(text, nullptr, whenStarted);
         },
@@ -256,9 +249,7 @@ void CQEXTivaraDlg::OnOK() {
 
 void CQEXTivaraDlg::OnKeyCheckTimer() {
     KillTimer(Hwnd(), qex::kKeyCheckTimerId);
-    qex::WinProfileReader profile;
-    qex::WinFileSystem fs;
-    qex::RunKeyCheck(qex::CountUsbKeys(qex::SystemSkf()), qex::KeyWatchParts{*this, *this, m_shellOpen, profile, fs});
+    qex::RunKeyCheck(qex::CountUsbKeys(qex::SystemSkf()), qex::KeyWatchParts{*this, *this, m_shellOpen, m_profile, m_fs});
 }
 
 void CQEXTivaraDlg::OnHelpLink() {
@@ -278,20 +269,9 @@ bool CQEXTivaraDlg::LaunchBrowser(const std::string& url) {
     return WinLaunchBrowser(url);
 }
 
-void CQEXTivaraDlg::ResetStatusList() {
-    SendMessageA(m_listStatus, LB_RESETCONTENT, 0, 0);
-}
-
 void CQEXTivaraDlg::ShowInfo(const std::string& text) {
     m_strInfo = text;
     UpdateData(false);
-}
-
-void CQEXTivaraDlg::ShowUrlNotice(const std::string& caption, const std::string& url) {
-    CDialog_MsgBox notice;
-    notice.m_strCaption = caption;
-    notice.m_strURL = url;
-    notice.DoModal();
 }
 
 // The exit command: "退出", Esc and the close box.
@@ -303,14 +283,5 @@ void CQEXTivaraDlg::OnCancel() {
 
 void CQEXTivaraDlg::OnResign() {
     qex::SoapSealService service(qex::hw::kCaptureTimeouts);
-    qex::hw::RunResign(*this, service);
-}
-
-void CQEXTivaraDlg::ShowMainWindow() {
-    ShowMainWindow(true);
-    SetForegroundWindow(Hwnd());
-}
-
-int CQEXTivaraDlg::RunCaptureDialog(const std::string& captureId, const std::string& qrImage, std::string& url) {
-    return qex::hw::RunCaptureDialog(captureId, qrImage, url);
+    qex::hw::RunResign(m_captureHost, service);
 }

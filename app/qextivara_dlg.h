@@ -1,9 +1,11 @@
 // The main window and, through qex::MainState, the state the whole client
 // shares. Other threads use it through the operations below; they never
 // touch its controls directly except by sending the status list its
-// LB_INSERTSTRING.
+// LB_INSERTSTRING. The login command and the handwriting capture reach it
+// through the small adapters of app/main_dlg_hosts.h.
 #pragma once
 
+#include "app/main_dlg_hosts.h"
 #include "app/pin_prompt.h"
 #include "app/resource.h"
 #include "app/win_browser.h"
@@ -14,10 +16,8 @@
 #include "core/tray_state.h"
 #include "core/ui.h"
 #include "core/win/owners.h"
-#include "handwriting/resign.h"
-#include "handwriting/wait_pass.h"
+#include "core/win/win_platform.h"
 #include "framework/dialog.h"
-#include "login/login_command.h"
 #include "login/seal_login.h"
 #include "login/win_digest_module.h"
 #include "service/soap_calls.h"
@@ -26,12 +26,7 @@
 #include <string>
 #include <vector>
 
-class CQEXTivaraDlg : public qex::fw::Dialog,
-                      public qex::MainState,
-                      public qex::IMainWindow,
-                      public qex::ILoginCommandWindow,
-                      public qex::hw::IResignHost,
-                      public qex::hw::IWaitHost {
+class CQEXTivaraDlg : public qex::fw::Dialog, public qex::MainState, public qex::IMainWindow {
 public:
     explicit CQEXTivaraDlg(HWND parent = nullptr);
     ~CQEXTivaraDlg() override;
@@ -46,26 +41,10 @@ public:
     // A status report of a worker thread: stores `notice` as m_strNotice and
     // appends exactly that text in SetTrayState's notice mode, even when
     // another thread stores a notice of its own meanwhile.
-    void StatusReport(const std::string& notice) override;
-
-    // The handwriting capture as the wait thread and the re-sign command
-    // run it (the dialog is the state both work on).
-    bool HWRequested() override { return IsHWRequested(); }
-    void ClearHWRequested() override { SetHWRequested(false); }
-    std::string GetHWResult() override { return MainState::GetHWResult(); }
-    void SetHWResult(const std::string& url) override { MainState::SetHWResult(url); }
-    // The wait thread's: shown and brought to the foreground; hidden.
-    void ShowMainWindow() override;
-    void HideMainWindow() override { ShowMainWindow(false); }
-    int RunCaptureDialog(const std::string& captureId, const std::string& qrImage, std::string& url) override;
-
-    int ShowMessage(const std::string& text, const std::string& caption, unsigned type) override;
-    std::string GetTitle() override;
-    void SetTitle(const std::string& title) override;
-    using qex::hw::IWaitHost::ShowMainWindow;
-    void ShowMainWindow(bool show) override;
-    void EnableLogin(bool enable) override;
-    void ShowHelpLink(bool show) override;
+    void StatusReport(const std::string& notice);
+    // Starts the browser with `url`; true when a browser process started.
+    bool LaunchBrowser(const std::string& url);
+    // (GetSealImgURL, GetCertHashBase64 and GetHWResult are MainState's.)
 
     // The login procedure, on the main thread or the bridge thread: the
     // Base64 signature of `text`'s digest, empty on failure. A run on the
@@ -75,26 +54,33 @@ public:
     // service when null).
     std::string LoginAndSign(std::string text, qex::ISealService* service = nullptr,
                              const std::function<void()>& whenStarted = {});
-    // The login command's view of the window.
-    void ResetStatusList() override;
-    void ShowInfo(const std::string& text) override;
-    // Starts the browser with `url`; true when a browser process started.
-    bool LaunchBrowser(const std::string& url) override;
-    void ShowUrlNotice(const std::string& caption, const std::string& url) override;
 
+    // IMainWindow: message boxes owned by the window, the title (the login
+    // flag), visibility, the login button and the help link.
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned type) override;
+    std::string GetTitle() override;
+    void SetTitle(const std::string& title) override;
+    void ShowMainWindow(bool show) override;
+    void EnableLogin(bool enable) override;
+    void ShowHelpLink(bool show) override;
+
+    // The read-only box below the list: m_strInfo, pushed to the control.
+    void ShowInfo(const std::string& text);
+
+    // The handwriting wait thread's and the re-sign command's view.
+    DlgCaptureHost& CaptureHost() { return m_captureHost; }
+    // The pages that may seal, read once at start-up before the bridge
+    // thread runs and never changed after: the bridge reads it unlocked.
+    const qex::OriginGate& BridgeGate() const { return m_bridgeGate; }
     // The status list's window, for threads that send it lines themselves.
     HWND StatusList() const { return m_listStatus; }
     const NOTIFYICONDATAA& TrayData() const { return m_tray.Data(); }
 
-    HICON m_hIcon = nullptr;
-    HWND m_listStatus = nullptr;
+    // The worker threads, started suspended by the initialisation.
     CWorkThread* m_pWorkThread = nullptr;
     CRecordHWThread* m_pRecordHWThread = nullptr;
-    qex::win::UniqueFont m_pHelpFont;
-    HWND m_btnLogin = nullptr;
+    // The info box's text (data exchange with control 1002).
     std::string m_strInfo;
-    HWND m_btnResign = nullptr;
-    HWND m_stcHelp = nullptr;
 
 protected:
     BOOL OnInitDialog() override;
@@ -105,6 +91,7 @@ protected:
 
 private:
     void SetUpSystemMenu();
+    void ReadBridgeGate();
     void StartWorkerThreads();
     void SetUpHelpLink();
     void OnStatusSelChange();
@@ -113,27 +100,33 @@ private:
     void OnHelpLink();
     void OnResign();
 
+    // The window and its controls (bound by data exchange).
+    HICON m_hIcon = nullptr;
+    HWND m_listStatus = nullptr;
+    qex::win::UniqueFont m_pHelpFont;
+    HWND m_btnLogin = nullptr;
+    HWND m_btnResign = nullptr;
+    HWND m_stcHelp = nullptr;
+
     WinTray m_tray;
-    // (The status list is reached through IMainWindow: the dialog is a
-    // status sink for several of its interfaces.)
-    qex::TrayIcon m_trayIcon{m_tray, static_cast<qex::IMainWindow&>(*this)};
+    qex::TrayIcon m_trayIcon{m_tray, *this};
+
+    // The platform's settings files and folders, for start-up and the key
+    // watch (both read the install folder's settings).
+    qex::WinProfileReader m_profile;
+    qex::WinFileSystem m_fs;
 
     qex::WinDigestModule m_digestModule;
     WinPinPrompt m_pinPrompt;
     // The login command's calls (and those of its login run) are bounded
     // like a sign request's: a service that takes the connection and never
     // answers must not freeze the window for good.
-    qex::SoapSealService m_service{qex::kAnsweredCallTimeouts, static_cast<qex::IMainWindow*>(this)};
+    qex::SoapSealService m_service{qex::kAnsweredCallTimeouts, this};
     qex::SealLogin m_login;
     WinShellOpen m_shellOpen;
+    DlgLoginCommandWindow m_loginWindow{*this};
+    DlgCaptureHost m_captureHost{*this};
 
-public:
-    // The pages that may seal, read once at start-up before the bridge
-    // thread runs and never changed after: the bridge reads it unlocked.
-    const qex::OriginGate& BridgeGate() const { return m_bridgeGate; }
-
-private:
-    void ReadBridgeGate();
     qex::OriginGate m_bridgeGate;
     std::vector<std::string> m_ignoredOrigins;
 };

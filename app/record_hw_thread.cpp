@@ -17,7 +17,7 @@ int CRecordHWThread::Run() {
         // A pass that runs out of memory is given up, not the thread: the
         // page's next request starts the next one.
         try {
-            outcome = qex::hw::RunWaitPass(dlg, service);
+            outcome = qex::hw::RunWaitPass(dlg.CaptureHost(), service);
         } catch (...) {
             dlg.SetHWRequested(false);
             try {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+// The portable list of our window ids counts from the system's bases.
+static_assert(qex::kWmUser == WM_USER && qex::kWmApp == WM_APP, "core/window_ids.h: wrong message bases");
+
 void WinTray::Prepare(HINSTANCE instance, HWND owner) {
     m_hInstance = instance;
     m_nid = {};

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "core/tray_state.h"
+#include "core/window_ids.h"
 
 #include "core/win/win32.h"
 #include <shellapi.h>
 
-// Callback message of the tray icon.
-constexpr UINT WM_TRAYNOTIFY = WM_USER + 100;
+// Callback message of the tray icon (defined with the other window ids).
+using qex::WM_TRAYNOTIFY;
 
 class WinTray : public qex::ITray {
 public:

@@ -35,8 +35,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "wine"))
 
 import harness  # noqa: E402
 from harness import Client, Driver  # noqa: E402
-import test_login  # noqa: E402
-from test_login import FailingLoginQuery, LoginTool, SealService  # noqa: E402
+import fixtures  # noqa: E402
+from fixtures import FailingLoginQuery, LoginTool, SealService  # noqa: E402
+from texts import PIN_CAPTION, TITLE_IN, TITLE_OUT  # noqa: E402
 
 GATE_REQUEST = b"GET /?data=abcQEXDATAEND&_=1 HTTP/1.1\r\nHost: 127.0.0.1:10102\r\nAccept: */*\r\n\r\n"
 LOGIN_FIRST = "请先登录签章客户端"
@@ -395,9 +396,9 @@ def seal_breakdown(tree, trace_tree, root, relay, n):
         harness.wait_until(lambda: harness.port_owner_prefix() is not None, 60, "the bridge to listen")
         d.wait_line(harness.STARTUP_ONE_KEY)
         d.run("click", 1)
-        test_login.type_pin(tool, "123456")
-        d.run("click-msgbox", test_login.PIN_CAPTION, 1)
-        assert d.run("wait-title", test_login.TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+        fixtures.type_pin(tool, "123456")
+        d.run("click-msgbox", PIN_CAPTION, 1)
+        assert d.run("wait-title", TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
         if os.path.exists(steps):
             os.remove(steps)  # the login's marks are the main thread's; nothing of the bridge yet
         rows = sign_round_trips(relay, n)
@@ -405,7 +406,7 @@ def seal_breakdown(tree, trace_tree, root, relay, n):
         # own steps with nothing else in between.
         shutil.move(os.path.join(root, "KEY1"), os.path.join(root, "..", "KEY1.out"))
         tool.devchange()
-        assert d.run("wait-title", test_login.TITLE_OUT, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+        assert d.run("wait-title", TITLE_OUT, harness.EVENT_MS, check=False)[0] == 0, d.dump()
         _, lat_gate, _ = load(harness.BRIDGE_PORT, 200, 1)
         d.run("wm-close")
         d.wait_gone()
@@ -474,10 +475,10 @@ def run(tree, opts):
             name, " ".join("%.0f" % (1000 * x) for x in t), 1000 * statistics.median(t), statistics.median(r)))
 
     service = SealService(tree, "bench")
-    service.register(test_login.cert_hash(root), web_url="NOURL", need_hw="0")
+    service.register(fixtures.cert_hash(root), web_url="NOURL", need_hw="0")
     service.start()
     relay = TimingRelay(service.port)
-    test_login.configure(tree, relay.port)
+    fixtures.configure(tree, relay.port)
     try:
         wait_file_line(opts.wait_file, "rc=", "the other run to release port 10102")
         if opts.trace_only:
@@ -511,9 +512,9 @@ def run(tree, opts):
             # Logged in with a seal that needs no handwriting.
             d.wait_line(harness.STARTUP_ONE_KEY)
             d.run("click", 1)
-            test_login.type_pin(tool, "123456")
-            d.run("click-msgbox", test_login.PIN_CAPTION, 1)
-            assert d.run("wait-title", test_login.TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+            fixtures.type_pin(tool, "123456")
+            d.run("click-msgbox", PIN_CAPTION, 1)
+            assert d.run("wait-title", TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
 
             rows = sign_round_trips(relay, opts.seals)
             print("\n== full seal round trip (%d requests, logged in, need-hw 0)" % len(rows))
@@ -541,7 +542,7 @@ def run(tree, opts):
             # image; every request then stops at the login gate.
             shutil.move(os.path.join(root, "KEY1"), os.path.join(root, "..", "KEY1.out"))
             tool.devchange()
-            assert d.run("wait-title", test_login.TITLE_OUT, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+            assert d.run("wait-title", TITLE_OUT, harness.EVENT_MS, check=False)[0] == 0, d.dump()
             _, body = request(harness.BRIDGE_PORT)
             text = body.decode("gbk", "replace")
             gate_ok = '"STATUS":"1"' in text and LOGIN_FIRST in text

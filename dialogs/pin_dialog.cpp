@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_texts.h"
+#include "core/window_ids.h"
 
 namespace qex::dialogs {
 
@@ -32,7 +33,7 @@ CDialog_Pin::CDialog_Pin() : qex::fw::Dialog(IDD_PIN_DIALOG) {
 namespace {
 // Brought to the front once the framework has placed the dialog: showing
 // it during the initialisation would keep it where the template put it.
-constexpr UINT kBringToFront = WM_APP + 40;
+constexpr UINT kBringToFront = qex::kMsgPinToFront;
 }  // namespace
 
 BOOL CDialog_Pin::OnInitDialog() {

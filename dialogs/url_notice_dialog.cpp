@@ -5,12 +5,7 @@
 #include "dialogs/dialog_ids.h"
 #include "dialogs/dialog_texts.h"
 #include "core/win/owners.h"
-
-namespace {
-
-constexpr UINT kShowUrlStart = WM_APP + 38;
-
-}  // namespace
+#include "core/window_ids.h"
 
 CDialog_MsgBox::CDialog_MsgBox() : qex::fw::Dialog(IDD_URL_NOTICE), m_strURL(qex::text::kUrlPlaceholder) {
     BindText(IDC_URL_EDIT, &m_strURL);
@@ -21,12 +16,12 @@ BOOL CDialog_MsgBox::OnInitDialog() {
     SetWindowTextA(Hwnd(), m_strCaption.c_str());
     // The system selects the whole text of the box that gets the focus,
     // which scrolls a long address to its end; show its start once that is done.
-    PostMessageA(Hwnd(), kShowUrlStart, 0, 0);
+    PostMessageA(Hwnd(), qex::kMsgShowUrlStart, 0, 0);
     return TRUE;
 }
 
 bool CDialog_MsgBox::OnMessage(UINT msg, WPARAM, LPARAM, INT_PTR* result) {
-    if (msg != kShowUrlStart) return false;
+    if (msg != qex::kMsgShowUrlStart) return false;
     const HWND edit = Item(IDC_URL_EDIT);
     SendMessageA(edit, EM_SETSEL, 0, 0);
     SendMessageA(edit, EM_SCROLLCARET, 0, 0);

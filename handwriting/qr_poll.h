@@ -6,12 +6,13 @@
 
 #include <string>
 
+#include "core/window_ids.h"
 #include "service/seal_service.h"
 
 namespace qex::hw {
 
-inline constexpr int kShowQrTimer = 1;
-inline constexpr int kPollTimer = 2;
+// The timers' ids (kShowQrTimer, kPollTimer) are with the other window
+// ids, core/window_ids.h.
 inline constexpr unsigned kShowQrDelayMs = 1000;
 inline constexpr unsigned kPollIntervalMs = 5000;
 inline constexpr int kMaxCountedPolls = 1200;

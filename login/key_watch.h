@@ -8,6 +8,7 @@
 #include "core/main_state.h"
 #include "core/platform.h"
 #include "core/ui.h"
+#include "core/window_ids.h"
 
 namespace qex {
 
@@ -19,7 +20,7 @@ public:
     virtual void OpenUrl(const std::string& url) = 0;
 };
 
-inline constexpr unsigned kKeyCheckTimerId = 1;
+// (The check's timer id is with the other window ids, core/window_ids.h.)
 inline constexpr unsigned kKeyCheckDelayMs = 500;
 inline constexpr unsigned kDeviceNodesChanged = 0x0007;  // DBT_DEVNODES_CHANGED
 

@@ -17,9 +17,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/main_state.h"
 #include "core/ui.h"
 #include "login/digest_module.h"
-#include "login/login_state.h"
+#include "login/pin_prompt.h"
 #include "service/seal_service.h"
 #include "token/skf_api.h"
 

@@ -42,7 +42,7 @@ public:
 protected:
     BOOL OnInitDialog() override {
         const BOOL r = CQEXTivaraDlg::OnInitDialog();
-        linesAtInit = Lines(m_listStatus);
+        linesAtInit = Lines(StatusList());
         PostMessageA(Hwnd(), kRunScript, 0, 0);
         return r;
     }
@@ -92,10 +92,10 @@ TEST_F(MainDlg, StartsWithOneStatusLineAndTheWindowSetUp) {
     dlg.script = [&](ScriptedMainDlg& d) {
         title = d.GetTitle();
         exStyle = GetWindowLongA(d.Hwnd(), GWL_EXSTYLE);
-        helpStyle = GetWindowLongA(d.m_stcHelp, GWL_STYLE);
-        helpVisible = IsWindowVisible(d.m_stcHelp) != FALSE;
-        helpText = qex::fw::GetText(d.m_stcHelp);
-        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(d.m_stcHelp, WM_GETFONT, 0, 0)), sizeof helpFont, &helpFont);
+        helpStyle = GetWindowLongA(d.Item(IDC_STATIC_HELP), GWL_STYLE);
+        helpVisible = IsWindowVisible(d.Item(IDC_STATIC_HELP)) != FALSE;
+        helpText = qex::fw::GetText(d.Item(IDC_STATIC_HELP));
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(d.Item(IDC_STATIC_HELP), WM_GETFONT, 0, 0)), sizeof helpFont, &helpFont);
         HMENU menu = GetSystemMenu(d.Hwnd(), FALSE);
         const int n = GetMenuItemCount(menu);
         char text[128] = {};
@@ -137,11 +137,11 @@ TEST_F(MainDlg, StatusLinesFromOtherThreadsArriveInOrderAndShowInTheInfoBox) {
     };
     // Another thread waits for all lines, selects the last, then closes.
     std::thread watcher([&] {
-        for (int i = 0; i < 3000 && static_cast<int>(SendMessageA(dlg.m_listStatus, LB_GETCOUNT, 0, 0)) < 21; ++i) Sleep(10);
-        SendMessageA(dlg.m_listStatus, LB_SETCURSEL, 20, 0);
+        for (int i = 0; i < 3000 && static_cast<int>(SendMessageA(dlg.StatusList(), LB_GETCOUNT, 0, 0)) < 21; ++i) Sleep(10);
+        SendMessageA(dlg.StatusList(), LB_SETCURSEL, 20, 0);
         SendMessageA(dlg.Hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LIST_STATUS, LBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(dlg.m_listStatus));
-        lines = Lines(dlg.m_listStatus);
+                     reinterpret_cast<LPARAM>(dlg.StatusList()));
+        lines = Lines(dlg.StatusList());
         char buf[256] = {};
         SendMessageA(GetDlgItem(dlg.Hwnd(), IDC_EDIT_INFO), WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
         info = buf;
@@ -174,7 +174,7 @@ TEST_F(MainDlg, TrayModesAndTheLeftClickCallback) {
         ids.push_back(d.TrayData().uID);
         d.StatusReport("a report");
         ids.push_back(d.TrayData().uID);
-        lines = Lines(d.m_listStatus);
+        lines = Lines(d.StatusList());
 
         d.ShowMainWindow(false);
         SendMessageA(d.Hwnd(), WM_TRAYNOTIFY, d.TrayData().uID, WM_RBUTTONDOWN);
@@ -194,6 +194,38 @@ TEST_F(MainDlg, TrayModesAndTheLeftClickCallback) {
     // The record the shell gets is the version 3 layout, up to its item GUID.
     EXPECT_EQ(offsetof(NOTIFYICONDATAA, guidItem) + sizeof(GUID), dlg.TrayData().cbSize);
     EXPECT_EQ(WM_TRAYNOTIFY, dlg.TrayData().uCallbackMessage);
+    ExpectWorkersStop(dlg);
+}
+
+// The capture's view (wait thread, re-sign) reaches the dialog's own state
+// and window: the handwriting URL the bridge reads, visibility, the list.
+TEST_F(MainDlg, TheCaptureHostWorksOnTheDialog) {
+    ScriptedMainDlg dlg;
+    std::string heldUrl, title;
+    bool hiddenByHost = false, shownByHost = false;
+    std::vector<std::string> lines;
+    dlg.script = [&](ScriptedMainDlg& d) {
+        DlgCaptureHost& host = d.CaptureHost();
+        host.SetHWResult("http://hw.example/1.png");
+        heldUrl = d.GetHWResult();
+        d.SetTitle(qex::text::kTitleLoggedIn);
+        title = host.GetTitle();
+        host.HideMainWindow();
+        hiddenByHost = !IsWindowVisible(d.Hwnd());
+        host.ShowMainWindow();
+        shownByHost = IsWindowVisible(d.Hwnd()) != FALSE;
+        host.AppendStatus("a line");
+        host.StatusReport("a report");
+        lines = Lines(d.StatusList());
+        PostMessageA(d.Hwnd(), WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ("http://hw.example/1.png", heldUrl);
+    EXPECT_EQ(qex::text::kTitleLoggedIn, title);
+    EXPECT_TRUE(hiddenByHost);
+    EXPECT_TRUE(shownByHost);
+    EXPECT_EQ((std::vector<std::string>{qex::text::kNoKey, "a line", "a report"}), lines);
+    EXPECT_EQ("a report", dlg.GetNotice());
     ExpectWorkersStop(dlg);
 }
 

@@ -1,4 +1,4 @@
-#include "core/ini_profile.h"
+#include "tests/support/ini_profile.h"
 #include "core/install_settings.h"
 #include "core/win/win_platform.h"
 

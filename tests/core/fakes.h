@@ -4,6 +4,7 @@
 #include "core/platform.h"
 #include "core/tray_state.h"
 #include "core/ui.h"
+#include "tests/support/fake_profile.h"
 
 #include <map>
 #include <string>
@@ -32,21 +33,6 @@ public:
         return true;
     }
     std::string cwdHome = "Z:\\work";
-};
-
-class FakeProfile : public IProfileReader {
-public:
-    // (path, section, key) -> value
-    std::map<std::tuple<std::string, std::string, std::string>, std::string> values;
-    std::vector<std::string> readPaths;
-    std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
-                           const std::string& fallback, std::size_t bufferSize) override {
-        readPaths.push_back(path);
-        auto it = values.find({path, section, key});
-        std::string v = it == values.end() ? fallback : it->second;
-        if (v.size() > bufferSize - 1) v.resize(bufferSize - 1);
-        return v;
-    }
 };
 
 class FakeWindow : public IMainWindow {

@@ -16,6 +16,8 @@ protected:
     KeyWatchTest() {
         state.ResetForStart();
         state.SetSealImgURL("http://seal.example/img.png");
+        // The install folder's web site, whichever file the watch reads.
+        profile.values[{"", "WEBSITE", "URL"}] = "http://seal.example/site";
     }
     void Check(int n) { RunKeyCheck(n, KeyWatchParts{state, window, window, profile, fs}); }
     // Where a check with a previous count of `p` starts from.
@@ -52,7 +54,7 @@ TEST_F(KeyWatchTest, PluggingTheFirstKeyShowsTheWindowAndOpensTheWebSite) {
 }
 
 TEST_F(KeyWatchTest, NoWebSiteConfiguredOpensNothing) {
-    profile.website = "";
+    profile.values.clear();
     From(0);
     Check(1);
     EXPECT_TRUE(window.shellOpened.empty());

@@ -10,7 +10,7 @@
 
 #include "core/ui.h"
 #include "login/digest_module.h"
-#include "login/login_state.h"
+#include "login/pin_prompt.h"
 #include "service/seal_service.h"
 
 namespace qex::test {

@@ -9,6 +9,7 @@
 #include "core/ui.h"
 #include "login/key_watch.h"
 #include "login/login_command.h"
+#include "tests/support/fake_profile.h"
 
 namespace qex::test {
 
@@ -69,17 +70,7 @@ public:
     void OpenUrl(const std::string& url) override { shellOpened.push_back(url); }
 };
 
-class FakeProfile : public IProfileReader {
-public:
-    std::string website = "http://seal.example/site";
-    std::vector<std::string> readPaths;
-    std::string ReadString(const std::string& path, const std::string& section, const std::string& key,
-                           const std::string& fallback, std::size_t) override {
-        readPaths.push_back(path);
-        if (section == "WEBSITE" && key == "URL" && !website.empty()) return website;
-        return fallback;
-    }
-};
+using testing::FakeProfile;
 
 class FakeFileSystem : public IFileSystem {
 public:

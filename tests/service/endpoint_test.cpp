@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "service/protocol.h"
+#include "tests/support/fake_profile.h"
 
 namespace qex {
 namespace {
@@ -18,38 +18,22 @@ public:
     bool ChangeDirectory(const std::string&) override { return false; }
 };
 
-// Answers like GetPrivateProfileStringA from an in-memory set of files.
-class FakeProfile : public IProfileReader {
-public:
-    std::map<std::string, std::string> urls;  // file path -> [WS] URL
-    std::string lastPath, lastSection, lastKey;
-    std::size_t lastSize = 0;
-    std::string ReadString(const std::string& path, const std::string& section,
-                           const std::string& key, const std::string& fallback,
-                           std::size_t bufferSize) override {
-        lastPath = path;
-        lastSection = section;
-        lastKey = key;
-        lastSize = bufferSize;
-        const auto it = urls.find(path);
-        return it == urls.end() ? fallback : it->second;
-    }
-};
-
 class EndpointTest : public ::testing::Test {
 protected:
     FakeFileSystem fs;
-    FakeProfile profile;
+    testing::FakeProfile profile;
     const std::string file = "C:\\windows\\system32\\wsconfig.ini";
+    void SetUrl(const std::string& url) { profile.values[{file, "WS", "URL"}] = url; }
 };
 
 TEST_F(EndpointTest, ReadsWsUrlOfTheSystemFolderFile) {
-    profile.urls[file] = "http://10.0.0.5:8080/seal/ws/mycxf";
+    SetUrl("http://10.0.0.5:8080/seal/ws/mycxf");
     EXPECT_EQ(ReadServiceEndpoint(fs, profile), "http://10.0.0.5:8080/seal/ws/mycxf");
-    EXPECT_EQ(profile.lastPath, file);
-    EXPECT_EQ(profile.lastSection, "WS");
-    EXPECT_EQ(profile.lastKey, "URL");
-    EXPECT_EQ(profile.lastSize, 200u);
+    ASSERT_EQ(profile.reads.size(), 1u);
+    EXPECT_EQ(profile.reads[0].path, file);
+    EXPECT_EQ(profile.reads[0].section, "WS");
+    EXPECT_EQ(profile.reads[0].key, "URL");
+    EXPECT_EQ(profile.reads[0].bufferSize, 200u);
 }
 
 TEST_F(EndpointTest, MissingFileGivesThePlainHttpDefault) {
@@ -61,15 +45,16 @@ TEST_F(EndpointTest, MissingFileGivesThePlainHttpDefault) {
 }
 
 TEST_F(EndpointTest, PresentButEmptyKeyGivesAnEmptyEndpoint) {
-    profile.urls[file] = "";
+    SetUrl("");
     EXPECT_EQ(ReadServiceEndpoint(fs, profile), "");
 }
 
 TEST_F(EndpointTest, LongUrlIsCutTo199Characters) {
     const std::string longUrl = "http://127.0.0.1:8080/" + std::string(300, 'a');
-    profile.urls[file] = longUrl;
+    profile.cutToBuffer = false;  // the endpoint cuts, whatever the reader does
+    SetUrl(longUrl);
     EXPECT_EQ(ReadServiceEndpoint(fs, profile), longUrl.substr(0, 199));
-    profile.urls[file] = longUrl.substr(0, 199);
+    SetUrl(longUrl.substr(0, 199));
     EXPECT_EQ(ReadServiceEndpoint(fs, profile).size(), 199u);
 }
 

@@ -9,7 +9,6 @@ then pages in headless Chromium (the head as a browser writes it)."""
 import os
 
 import harness
-import test_login
 import test_sdk
 import test_seal
 from test_sdk import PageServer

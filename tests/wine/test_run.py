@@ -16,8 +16,7 @@ import time
 
 import harness
 from harness import Driver, Skip
-import test_login
-from test_login import LoginTool
+from fixtures import LoginTool
 import test_seal
 
 

@@ -22,12 +22,13 @@ import zlib
 
 import harness
 from harness import Client, Driver, Skip
-import test_login
-from test_login import LoginTool, SealService
+import fixtures
+from fixtures import LoginTool, SealService
 
 BRIDGE = "http://127.0.0.1:10102/"
 from texts import CONNECTION, QR_TEXT, WAIT_HW, CAPTURED, GIVEN_UP, SIGNED, REQUIRED_UNIT, UNIT_MISMATCH, \
     UNIT_MISMATCH_LINE, NET_INIT_FAILED_2, RESIGN_FAILED, RESIGN_REFUSED, NO_DATA, TEST_SEAL_NAME
+from texts import PIN_CAPTION, TITLE_IN
 from texts import TEST_UNIT as UNIT
 
 
@@ -164,9 +165,9 @@ def logged_in_client(tree, name, need_hw):
     d, tool = Driver(tree), LoginTool(tree)
     root = harness.make_key_root(tree, name, 1)
     service = SealService(tree, name)
-    service.register(test_login.cert_hash(root), web_url="NOURL", need_hw=need_hw)
+    service.register(fixtures.cert_hash(root), web_url="NOURL", need_hw=need_hw)
     service.start()
-    test_login.configure(tree, service.port)
+    fixtures.configure(tree, service.port)
     return d, tool, root, service
 
 
@@ -174,9 +175,9 @@ def log_in(d, tool):
     d.wait_window(harness.FIRST_WINDOW_MS)
     d.wait_line(harness.STARTUP_ONE_KEY)
     d.run("click", 1)
-    test_login.type_pin(tool, "123456")
-    d.run("click-msgbox", test_login.PIN_CAPTION, 1)
-    assert d.run("wait-title", test_login.TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+    fixtures.type_pin(tool, "123456")
+    d.run("click-msgbox", PIN_CAPTION, 1)
+    assert d.run("wait-title", TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
 
 
 def handwriting_then_seal(tree):
@@ -213,7 +214,7 @@ def handwriting_then_seal(tree):
         assert f["USER"] == UNIT and f["SEALNAME"] == TEST_SEAL_NAME, f
         assert f["HWIMGURL"] == "http://127.0.0.1:%d/hw/%s.png" % (service.port, capture), f
         assert f["IMGURL"] == "http://127.0.0.1:9/img/seal.png", f
-        assert f["UID"] == test_login.cert_hash(root), f
+        assert f["UID"] == fixtures.cert_hash(root), f
         assert list(f) == ["IMGURL", "SIGNVAL", "UID", "TIME", "USER", "SEALNAME", "STATUS", "PLAIN", "HWIMGURL"]
         verify_signature(os.path.join(root, "KEY1"), f["PLAIN"], f["SIGNVAL"])
         lines = d.dump()["status"]
@@ -403,7 +404,7 @@ def makers_digest_modules(tree):
             log_in(d, tool)
             f, _ = ask("?data=maker%20digestQEXDATAEND&_=" + name)
             assert f["STATUS"] == "0", (module, f)
-            assert f["UID"] == test_login.cert_hash(root), (module, f)
+            assert f["UID"] == fixtures.cert_hash(root), (module, f)
             verify_signature(os.path.join(root, "KEY1"), f["PLAIN"], f["SIGNVAL"])
             d.run("wm-close")
             d.wait_gone()

@@ -15,9 +15,10 @@ import threading
 
 import harness
 from harness import Driver
-import test_login
-from test_login import LoginTool
+import fixtures
+from fixtures import LoginTool
 import test_seal
+from texts import NOTICE_CAPTION, PIN_CAPTION, PIN_FAILED, TITLE_IN
 
 
 def rect(text):
@@ -56,7 +57,7 @@ def main_window_enabled_again(d):
 
 def main_window_and_pin_dialog(tree):
     d, tool = Driver(tree), LoginTool(tree)
-    root, service = test_login.start_logged_out(tree, "win_pin")
+    root, service = fixtures.start_logged_out(tree, "win_pin")
     with service, harness.Client(tree, env={"QEX_SKF_ROOT": root}):
         d.wait_window(harness.FIRST_WINDOW_MS)
         d.wait_line(harness.STARTUP_ONE_KEY)
@@ -65,17 +66,17 @@ def main_window_and_pin_dialog(tree):
         assert_centred(main, area, area, "the main window")
 
         d.run("click", 1)
-        test_login.type_pin(tool, "12345")
-        box = d.wait_msgbox(test_login.PIN_CAPTION)
+        fixtures.type_pin(tool, "12345")
+        box = d.wait_msgbox(PIN_CAPTION)
         assert_owned_modal(d, box, "the PIN dialog")
         assert_centred(rect(box["rect"]), main, rect(box["workarea"]), "the PIN dialog")
         # Too short: the message box is the PIN dialog's, the main window stays disabled.
-        d.run("click-msgbox", test_login.PIN_CAPTION, 1)
+        d.run("click-msgbox", PIN_CAPTION, 1)
         d.wait_msgbox("")
-        test_login.press_ok(d, "")
-        tool.type(test_login.PIN_CAPTION, "6")
-        d.run("click-msgbox", test_login.PIN_CAPTION, 1)
-        assert d.run("wait-title", test_login.TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+        fixtures.press_ok(d, "")
+        tool.type(PIN_CAPTION, "6")
+        d.run("click-msgbox", PIN_CAPTION, 1)
+        assert d.run("wait-title", TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
         main_window_enabled_again(d)
         d.run("wm-close")
         d.wait_gone()
@@ -83,26 +84,26 @@ def main_window_and_pin_dialog(tree):
 
 def url_notice(tree):
     d, tool = Driver(tree), LoginTool(tree)
-    root, service = test_login.start_logged_out(tree, "win_notice")
-    test_login._set_http_command(tree, '"C:\\nowhere\\browser.exe" -url "%1"')
+    root, service = fixtures.start_logged_out(tree, "win_notice")
+    fixtures.set_http_command(tree, '"C:\\nowhere\\browser.exe" -url "%1"')
     try:
         with service, harness.Client(tree, env={"QEX_SKF_ROOT": root}):
             d.wait_window(harness.FIRST_WINDOW_MS)
             d.wait_line(harness.STARTUP_ONE_KEY)
             main = rect(d.dump()["rect"])
             d.run("click", 1)
-            test_login.type_pin(tool, "123456")
-            d.run("click-msgbox", test_login.PIN_CAPTION, 1)
-            box = d.wait_msgbox(test_login.NOTICE_CAPTION)
+            fixtures.type_pin(tool, "123456")
+            d.run("click-msgbox", PIN_CAPTION, 1)
+            box = d.wait_msgbox(NOTICE_CAPTION)
             assert_owned_modal(d, box, "the URL notice")
             assert_centred(rect(box["rect"]), main, rect(box["workarea"]), "the URL notice")
-            d.run("click-msgbox", test_login.NOTICE_CAPTION, 1)
-            assert d.run("wait-title", test_login.TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
+            d.run("click-msgbox", NOTICE_CAPTION, 1)
+            assert d.run("wait-title", TITLE_IN, harness.EVENT_MS, check=False)[0] == 0, d.dump()
             main_window_enabled_again(d)
             d.run("wm-close")
             d.wait_gone()
     finally:
-        test_login._restore_http_command(tree)
+        fixtures.restore_http_command(tree)
 
 
 def handwriting_dialog_from_the_wait_thread(tree):
@@ -154,10 +155,10 @@ def message_box_from_the_bridge_thread(tree):
         request = threading.Thread(target=lambda: replies.append(test_seal.ask("?data=aQEXDATAEND")[0]))
         request.start()
         box = d.wait_msgbox("")
-        assert box["text"] == test_login.PIN_FAILED, box
+        assert box["text"] == PIN_FAILED, box
         assert box["owner_is_main"] == "1" and box["above_main"] == "1", box
         assert d.dump()["enabled"] == "0"
-        test_login.press_ok(d, "")
+        fixtures.press_ok(d, "")
         request.join(120)
         assert replies and replies[0]["STATUS"] == "1", replies
         main_window_enabled_again(d)

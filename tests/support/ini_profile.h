@@ -1,5 +1,8 @@
 // A reader of Windows profile (INI) files that answers as
-// GetPrivateProfileStringA does, for Linux builds and the unit tests:
+// GetPrivateProfileStringA does. Test support: the client reads profiles only
+// through the Win32 call; the Windows adapter's test holds that call to this
+// reader's answers (tests/app/win_platform_test.cpp), and these rules are
+// what it compares:
 //   - section and key names match without regard to ASCII case, and the
 //     names asked for are trimmed of blanks first;
 //   - a line is cut at CR, LF or CR LF; the last line needs no line end;

@@ -1,11 +1,8 @@
-// The PIN prompt the login procedure may show. (What it reads and writes of
-// the main window's shared state is MainState itself: every access there is
-// a guarded copy, as the main and the bridge thread share it.)
+// The PIN prompt the login procedure may show (the PIN dialog on Windows,
+// app/pin_prompt.h; a script in the tests).
 #pragma once
 
 #include <string>
-
-#include "core/main_state.h"
 
 namespace qex {
 

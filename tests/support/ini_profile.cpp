@@ -1,4 +1,4 @@
-#include "core/ini_profile.h"
+#include "tests/support/ini_profile.h"
 
 #include <cstdio>
 
