@@ -137,26 +137,26 @@ def seals(tree, service):
     return len(service.seal_log())
 
 
-def chromium_public_pages(tree):
+def public_pages_without_policy(tree):
+    """Chromium: a non-secure page is BLOCKED at once and nothing is sealed;
+    an https page seals once the permission is granted and is BLOCKED when
+    it is denied. Firefox: the request is held for the user's answer (or
+    blocked), never taken for a client that is not running."""
     with Sites(tree) as sites:
-        chrome_policy, _ = installed_policies(tree, "%s, %s" % (sites.site, sites.secure_site))
-        d, tool, root, service = test_gate.gated_client(tree, "lna_chromium",
+        d, tool, root, service = test_gate.gated_client(tree, "lna_plain",
                                                         "%s, %s" % (sites.site, sites.secure_site))
         key_dir = os.path.join(root, "KEY1")
         with service, harness.start_client(tree, root):
             test_seal.log_in(d, tool)
             before = (d.dump()["status"].count(SIGNED), seals(tree, service))
 
-            # A non-secure public page, no policy: blocked, and said so at once
-            # (no time-out ran: the default one is minutes).
+            # No time-out ran for the BLOCKED: the default one is minutes.
             [r] = in_chromium(tree, sites, sites.site + "/plain", sign_call("abc"))
             assert not r["ok"] and r["code"] == "BLOCKED", r
             assert "https" in r["message"], r
             print("note: BLOCKED after %d ms" % r["ms"], flush=True)
             assert (d.dump()["status"].count(SIGNED), seals(tree, service)) == before
 
-            # https: granted by the user seals; denied is BLOCKED, told where
-            # to allow it again.
             text = "同意盖章"
             [r] = in_chromium(tree, sites, sites.secure_site + "/granted", sign_call(text),
                               permissions=[(sites.secure_site, LOOPBACK, "granted")])
@@ -165,20 +165,47 @@ def chromium_public_pages(tree):
                               permissions=[(sites.secure_site, LOOPBACK, "denied")])
             assert not r["ok"] and r["code"] == "BLOCKED", r
             assert "网站设置" in r["message"], r
+
+            # Whatever comes first: the question or the call's end.
+            scenario = ("new Promise(function (told) { window.told = told; %s.then(told); })"
+                        % sign_call(text, "onPermissionPrompt: function (e) { window.told({ asked: e.state }); }"))
+            sites.http.pages["/firefox"] = page(scenario)
+            with browsers.firefox(tree, sites.site + "/firefox", sites.hosts, sites.ports):
+                r = sites.http.wait_report(REPORT_S)
+            assert r.get("asked") == "prompt" or r.get("code") == "BLOCKED", r
             assert d.dump()["status"].count(SIGNED) == before[0] + 1
+            d.run("wm-close")
+            d.wait_gone()
 
-            if not chrome_policy:
-                raise Skip("the setup program wrote no Chromium policies for /ORIGINS (yet)")
-            print("note: Chromium policy from the registry: %s" % json.dumps(chrome_policy), flush=True)
 
-            # The installer's policies: the listed page seals; an unlisted one
-            # gets through to the client and its gate refuses it.
+def pages_with_the_installers_policies(tree):
+    """The policies a silent install with /ORIGINS writes, as the browsers
+    read them: the listed page seals in Chromium and in Firefox; an
+    unlisted page reaches the client and its gate refuses it; after a seal,
+    a stopped client is NOT_RUNNING, though Chromium still reads "denied"."""
+    with Sites(tree) as sites:
+        chrome_policy, firefox_policies = installed_policies(tree, "%s, %s" % (sites.site, sites.secure_site))
+        if not chrome_policy or not firefox_policies:
+            raise Skip("the setup program wrote no browser policies for /ORIGINS (Chromium: %s, Firefox: %s)"
+                       % (json.dumps(chrome_policy), json.dumps(firefox_policies)))
+        print("note: from the registry, Chromium: %s; Firefox: %s"
+              % (json.dumps(chrome_policy), json.dumps(firefox_policies)), flush=True)
+        d, tool, root, service = test_gate.gated_client(tree, "lna_policy",
+                                                        "%s, %s" % (sites.site, sites.secure_site))
+        key_dir = os.path.join(root, "KEY1")
+        with service, harness.start_client(tree, root):
+            test_seal.log_in(d, tool)
+            text = "同意盖章"
             [r] = in_chromium(tree, sites, sites.other + "/unlisted", sign_call(text), policy=chrome_policy)
             assert not r["ok"] and r["code"] == "REFUSED" and r["message"] == ORIGIN_REFUSED, r
             assert d.dump()["status"][-1] == ORIGIN_NOT_LISTED + sites.other, d.dump()["status"][-3:]
 
-            # Sealed once, then the client stops: NOT_RUNNING, though the
-            # browser still reads "denied" for the page.
+            sites.http.pages["/firefox-listed"] = page(sign_call(text))
+            with browsers.firefox(tree, sites.site + "/firefox-listed", sites.hosts, sites.ports,
+                                  policies=firefox_policies):
+                r = sites.http.wait_report(REPORT_S)
+            test_sdk.assert_sealed(r, text, key_dir)
+
             scenario = ("%s.then(function (first) { report(first); return step('again'); })"
                         ".then(function () { return %s; })" % (sign_call(text), sign_call("再次")))
             sites.http.pages["/listed"] = page(scenario)
@@ -191,36 +218,6 @@ def chromium_public_pages(tree):
                 sites.http.pages["/step/again"] = "go"
                 r = sites.http.wait_report(REPORT_S)
             assert not r["ok"] and r["code"] == "NOT_RUNNING", r
-
-
-def firefox_public_pages(tree):
-    with Sites(tree) as sites:
-        _, firefox_policies = installed_policies(tree, sites.site)
-        d, tool, root, service = test_gate.gated_client(tree, "lna_firefox", sites.site)
-        key_dir = os.path.join(root, "KEY1")
-        with service, harness.start_client(tree, root):
-            test_seal.log_in(d, tool)
-            text = "同意盖章"
-            # Whatever comes first: the question (Firefox holds the request
-            # for the user) or the call's end.
-            scenario = ("new Promise(function (told) { window.told = told; %s.then(told); })"
-                        % sign_call(text, "onPermissionPrompt: function (e) { window.told({ asked: e.state }); }"))
-            sites.http.pages["/firefox"] = page(scenario)
-            with browsers.firefox(tree, sites.site + "/firefox", sites.hosts, sites.ports):
-                r = sites.http.wait_report(REPORT_S)
-            assert r.get("asked") == "prompt" or r.get("code") == "BLOCKED", r
-            assert d.dump()["status"].count(SIGNED) == 0
-
-            if not firefox_policies:
-                raise Skip("the setup program wrote no Firefox policies for /ORIGINS (yet)")
-            print("note: Firefox policies from the registry: %s" % json.dumps(firefox_policies), flush=True)
-            sites.http.pages["/firefox-listed"] = page(sign_call(text))
-            with browsers.firefox(tree, sites.site + "/firefox-listed", sites.hosts, sites.ports,
-                                  policies=firefox_policies):
-                r = sites.http.wait_report(REPORT_S)
-            test_sdk.assert_sealed(r, text, key_dir)
-            d.run("wm-close")
-            d.wait_gone()
 
 
 def timed_out_request_is_sealed_once(tree):
@@ -256,7 +253,7 @@ def timed_out_request_is_sealed_once(tree):
 
 if __name__ == "__main__":
     raise SystemExit(harness.main([
-        chromium_public_pages,
-        firefox_public_pages,
+        public_pages_without_policy,
+        pages_with_the_installers_policies,
         timed_out_request_is_sealed_once,
     ]))
