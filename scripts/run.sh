@@ -14,6 +14,9 @@
 #   QEX_RUN_DESKTOP=1        use the Wine desktop window on $DISPLAY as well
 #   QEX_RUN_TREE=win64       run the 64-bit build (default: win32 where it can run)
 #   QEX_RUN_DIR=/path        where the run keeps its files (default: <build>/run)
+#   QEX_RUN_SITE=seal.test   also show the demo page as a site on another host, as
+#                            the browsers guard the client against it; prints the
+#                            browser commands (blocked, and with the policy)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${QEX_BUILD_ROOT:-$src/build}
@@ -58,7 +61,7 @@ if [ "${1:-}" = stop ]; then
   echo "run: nothing running"
   exit 0
 fi
-[ $# -eq 0 ] || { sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -eq 0 ] || { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 
 if [ -f "$state" ] && kill -0 "$(state_get pid)" 2>/dev/null; then
   echo "run: already running (pid $(state_get pid)); scripts/run.sh stop ends it" >&2
@@ -187,6 +190,14 @@ start_client() {
 # registered (handwriting required, so a sign request shows the QR dialog),
 # the demo sealing page, and the client's settings pointing at both.
 port=${QEX_RUN_PORT:-8080}
+site=${QEX_RUN_SITE:-}
+if [ -n "$site" ] && ! [[ $site =~ ^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$ ]]; then
+  echo "run: QEX_RUN_SITE must be a host name" >&2
+  exit 2
+fi
+# The pages and images the client and the page name: on the site's host when
+# there is one (a public page may not load images from the loopback address).
+page_host=${site:-127.0.0.1}
 start_sealservice() {
   local hash db=$run/seal.db
   hash=$(cat "$keys/KEY1/cert-hash.txt")
@@ -195,8 +206,8 @@ start_sealservice() {
     return 1
   fi
   "$native/bin/qex-sealservice" --db "$db" register-seal --cert-hash "$hash" --unit 测试单位 \
-    --name 电子公章 --image-url "http://127.0.0.1:$port/seal/1.png" \
-    --web-url "http://127.0.0.1:$port/demo" --need-hw "${QEX_RUN_NEED_HW:-1}" >/dev/null
+    --name 电子公章 --image-url "http://$page_host:$port/seal/1.png" \
+    --web-url "http://$page_host:$port/demo" --need-hw "${QEX_RUN_NEED_HW:-1}" >/dev/null
   "$native/bin/qex-sealservice" --db "$db" serve --port "$port" --www "$src/sim/www" \
     >"$run/sealservice.log" 2>&1 &
   local pid=$!
@@ -220,8 +231,49 @@ configure_client() {
   done
   for d in "$c/Program Files/ZULQEX" "$c/Program Files (x86)/ZULQEX"; do
     mkdir -p "$d"
-    printf '[WEBSITE]\r\nURL=http://127.0.0.1:%s/demo\r\n' "$port" > "$d/wsconfig.ini"
+    printf '[WEBSITE]\r\nURL=http://%s:%s/demo\r\n' "$page_host" "$port" > "$d/wsconfig.ini"
   done
+}
+
+# The demo page as a public site: the browsers take the simulator's port for
+# a public address and reach it by the site's name. Policy folders to bind
+# over the browsers' own in a private mount namespace, as an administrator's
+# managed policy would be: the port of the client made public (Chromium),
+# the site let through (Firefox).
+prepare_site() {
+  [ -n "$site" ] || return 0
+  local dir=$run/site ff
+  rm -rf "$dir" && mkdir -p "$dir/firefox" "$dir/chromium-etc" "$dir/firefox-distribution"
+  [ -d /etc/chromium ] && cp -a /etc/chromium/. "$dir/chromium-etc/"
+  mkdir -p "$dir/chromium-etc/policies/managed"
+  echo '{"LocalNetworkAccessIpAddressSpaceOverrides": ["127.0.0.1:10102=public"]}' \
+    > "$dir/chromium-etc/policies/managed/qexseal.json"
+  ff=$(readlink -f "$(command -v firefox-esr || command -v firefox || echo /usr/lib/firefox-esr/firefox-esr)")
+  firefox_distribution=$(dirname "$ff")/distribution
+  [ -d "$firefox_distribution" ] && cp -a "$firefox_distribution/." "$dir/firefox-distribution/"
+  printf '{"policies": {"LocalNetworkAccess": {"Enabled": true, "SkipDomains": ["%s"]}}}\n' "$site" \
+    > "$dir/firefox-distribution/policies.json"
+  {
+    printf 'user_pref("network.dns.localDomains", "%s");\n' "$site"
+    printf 'user_pref("network.lna.address_space.public.override", "127.0.0.1:%s");\n' "$port"
+  } > "$dir/firefox/user.js"
+}
+
+how_to_look_as_a_site() {
+  [ -n "$site" ] || return 0
+  local dir=$run/site url="http://$site:$port/demo" chromium sandbox=""
+  [ "$(id -u)" = 0 ] && sandbox=" --no-sandbox"
+  chromium="chromium$sandbox --user-data-dir=$dir/chromium-profile --host-resolver-rules=\"MAP $site 127.0.0.1\""
+  chromium+=" --ip-address-space-overrides=127.0.0.1:$port=public $url"
+  echo "  as a public site ($url; the browser's local network protection applies):"
+  echo "    Chromium, blocked (BLOCKED on the page):"
+  echo "      DISPLAY=$DISPLAY $chromium"
+  echo "    Chromium with the administrator's policy (the client's port made public), as root:"
+  echo "      DISPLAY=$DISPLAY unshare -m sh -c 'mount --bind $dir/chromium-etc /etc/chromium && exec $chromium'"
+  echo "    Firefox (asks first), and with the policy that lets $site through, as root:"
+  echo "      DISPLAY=$DISPLAY firefox-esr --no-remote --profile $dir/firefox $url"
+  echo "      DISPLAY=$DISPLAY unshare -m sh -c 'mount --bind $dir/firefox-distribution $firefox_distribution" \
+       "&& exec firefox-esr --no-remote --profile $dir/firefox $url'"
 }
 
 how_to_look() {
@@ -234,6 +286,7 @@ how_to_look() {
       echo "  watch live:  x11vnc -display $DISPLAY -localhost -nopw -once   (then a VNC viewer on localhost:5900)"
     fi
   fi
+  how_to_look_as_a_site
   echo "  stop:        Ctrl-C here, or scripts/run.sh stop"
 }
 
@@ -243,6 +296,7 @@ provision_key
 start_sealservice
 "$src/scripts/wine-prefix.sh"
 configure_client
+prepare_site
 start_client
 how_to_look
 

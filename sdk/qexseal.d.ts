@@ -30,7 +30,12 @@ export interface SignOptions {
   unit?: string;
   /** The client's port on 127.0.0.1 (10102). */
   port?: number;
-  /** Ceiling for each request, in ms (30000). */
+  /**
+   * How long to wait for the client's answer to each request, in ms
+   * (180000: a PIN to type and two seal service calls of up to 70 s). A
+   * request that outlives it is still answered, to onLateReply; later calls
+   * wait for it as long as their own timeoutMs (then BUSY).
+   */
   timeoutMs?: number;
   /** How long to wait for a handwritten signature, in ms (300000). */
   waitMs?: number;
@@ -40,10 +45,37 @@ export interface SignOptions {
   onWaiting?: (reply: StatusReply) => void;
   /** Aborting rejects with ABORTED (a seal the client already makes is not undone). */
   signal?: AbortSignal;
+  /**
+   * The browser may be asking the user whether this page may reach the
+   * client ("prompt"); called again with the answer. No time-out runs meanwhile.
+   */
+  onPermissionPrompt?: (event: { state: "prompt" | "granted" | "denied" }) => void;
+  /** The client answered a request of this call after it ended (TIMEOUT, ABORTED). */
+  onLateReply?: (reply: SealReply | StatusReply) => void;
+}
+
+/** What QexSeal.access() finds: what the browser will do with this page's requests. */
+export interface AccessState {
+  /** The browser's "loopback-network" permission for this page, or "unknown". */
+  permission: "granted" | "denied" | "prompt" | "unknown";
+  /** Whether the page is a secure context (undefined where the browser does not say). */
+  secure: boolean | undefined;
+  /** A page on this PC (localhost, 127.x): never guarded. */
+  local: boolean;
+  /** A request of this origin got through while the state read "denied" (a policy). */
+  passedWhileDenied: boolean;
+  /** A request of this origin got through while the state read "prompt", unasked. */
+  passedWhilePrompt: boolean;
+  verdict: "open" | "blocked" | "ask" | "unknown";
+  /** The BLOCKED message when the verdict is "blocked", else "". */
+  message: string;
 }
 
 export type QexSealErrorCode =
   | "NOT_RUNNING"
+  | "BLOCKED"
+  | "DECLINED"
+  | "BUSY"
   | "TIMEOUT"
   | "REFUSED"
   | "WAIT_TIMEOUT"
@@ -63,11 +95,13 @@ export declare class QexSealError extends Error {
 }
 
 export declare function sign(text: string, options?: SignOptions): Promise<SealReply>;
+export declare function access(options?: { port?: number }): Promise<AccessState>;
 export declare const version: string;
 
 declare const QexSeal: {
   version: string;
   sign: typeof sign;
+  access: typeof access;
   QexSealError: typeof QexSealError;
 };
 export default QexSeal;

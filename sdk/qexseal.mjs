@@ -7,5 +7,6 @@ import "./qexseal.js";
 const QexSeal = globalThis[Symbol.for("qexseal")];
 export default QexSeal;
 export const sign = QexSeal.sign;
+export const access = QexSeal.access;
 export const QexSealError = QexSeal.QexSealError;
 export const version = QexSeal.version;

@@ -52,7 +52,50 @@ class FakeScript {
   }
 }
 
-function makePage({ withCurrentScript = true } = {}) {
+// The browser's permission for pages that reach the loopback address: a
+// live state whose changes are told to listeners, as a PermissionStatus.
+class FakePermission {
+  constructor(state) {
+    this.state = state;
+    this.listeners = new Set();
+  }
+  addEventListener(type, fn) {
+    if (type === "change") this.listeners.add(fn);
+  }
+  removeEventListener(type, fn) {
+    if (type === "change") this.listeners.delete(fn);
+  }
+  set(state) {
+    this.state = state;
+    for (const fn of [...this.listeners]) fn();
+  }
+}
+
+// navigator.permissions of a browser that knows `names` (others throw a
+// TypeError, as Firefox does for a name it does not know).
+function fakePermissions(permission, names = ["loopback-network", "local-network"]) {
+  const asked = [];
+  return {
+    asked,
+    query({ name }) {
+      asked.push(name);
+      if (!names.includes(name)) return Promise.reject(new TypeError("unknown permission " + name));
+      return Promise.resolve(permission);
+    },
+  };
+}
+
+// localStorage of one origin, shared by the pages a test makes with it.
+function fakeStorage() {
+  const items = new Map();
+  return {
+    items,
+    getItem: (k) => (items.has(k) ? items.get(k) : null),
+    setItem: (k, v) => { items.set(k, String(v)); },
+  };
+}
+
+function makePage({ withCurrentScript = true, permissions, host, secure, storage } = {}) {
   const clock = fakeClock();
   const scripts = [];
   const head = {
@@ -77,6 +120,12 @@ function makePage({ withCurrentScript = true } = {}) {
     console,
   };
   sandbox.window = sandbox;
+  // A page of a real site: its host, whether it is a secure context, the
+  // browser's permission API and the origin's storage, each only if given.
+  if (host !== undefined) sandbox.location = { hostname: host };
+  if (secure !== undefined) sandbox.isSecureContext = secure;
+  if (permissions) sandbox.navigator = { permissions };
+  if (storage) sandbox.localStorage = storage;
   const context = vm.createContext(sandbox);
   const page = {
     context,
@@ -139,4 +188,4 @@ async function state(promise) {
   return result;
 }
 
-module.exports = { makePage, parse, success, flush, state, LIBRARY, SOURCE };
+module.exports = { makePage, parse, success, flush, state, LIBRARY, SOURCE, FakePermission, fakePermissions, fakeStorage };

@@ -105,8 +105,9 @@ describe("abort", () => {
     during.abort();
     assert.equal((await state(a)).error.code, "ABORTED");
     assert.equal((await state(b)).error.code, "ABORTED");
-    assert.equal(page.scripts.length, 2, "the aborted queued call is skipped");
+    assert.equal(page.scripts.length, 1, "nothing is sent while the aborted request is open at the client");
     page.reply(page.scripts[0], success("a"));   // the aborted request's late reply
+    assert.equal(page.scripts.length, 2, "the aborted queued call is skipped");
     assert.equal((await state(c)).state, "pending");
     page.reply(page.scripts[1], WAIT);
     await flush();

@@ -37,10 +37,11 @@ describe("the queue", () => {
     const b = page.QexSeal.sign("b");
     page.clock.advance(1000);
     assert.equal((await state(a)).error.code, "TIMEOUT");
-    assert.equal(page.scripts.length, 2, "the next call goes ahead");
+    assert.equal(page.scripts.length, 1, "the next call waits while the first is open at the client");
     // Failure replies carry no PLAIN to tell them apart: only the script
     // that brings them does.
     page.reply(page.scripts[0], { STATUS: "1", ERR: "late" });
+    assert.equal(page.scripts.length, 2, "the next call goes once the first has answered");
     page.reply(page.scripts[0], success("b"));
     assert.equal((await state(b)).state, "pending");
     page.reply(page.scripts[1], success("b"));

@@ -37,7 +37,7 @@ class PageServer:
     """The sealing page's own origin, 127.0.0.2 on a free port: serves the
     page of a case and the files of sdk/, and takes the page's report."""
 
-    def __init__(self, tree, host="127.0.0.2"):
+    def __init__(self, tree, host="127.0.0.2", tls=None):
         self.sdk_dir = os.path.join(tree.source_dir, "sdk")
         self.pages = {}
         self.reports = []
@@ -74,7 +74,10 @@ class PageServer:
                     server.arrived.notify_all()
 
         self.httpd = http.server.ThreadingHTTPServer((host, 0), Handler)
-        self.base = "http://%s:%d" % (host, self.httpd.server_address[1])
+        if tls is not None:   # an ssl.SSLContext: the pages of an https site
+            self.httpd.socket = tls.wrap_socket(self.httpd.socket, server_side=True)
+        self.port = self.httpd.server_address[1]
+        self.base = "%s://%s:%d" % ("https" if tls else "http", host, self.port)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def wait_report(self, seconds):
