@@ -54,6 +54,7 @@ public:
     void ClearHWRequested() override { SetHWRequested(false); }
     std::string GetHWResult() override { return MainState::GetHWResult(); }
     void SetHWResult(const std::string& url) override { MainState::SetHWResult(url); }
+    void NoteHWGivenUp() override { MainState::NoteHWGivenUp(Clock::now()); }
     // The wait thread's: shown and brought to the foreground; hidden.
     void ShowMainWindow() override;
     void HideMainWindow() override { ShowMainWindow(false); }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bridge/request_head.h"
 #include "core/origin_gate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,14 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qex::Origin again;
         if (!qex::ParseOrigin(o.ToString(), &again) || !(again == o)) std::abort();
     }
-    const qex::OriginGate::Verdict first = gate.Check(head);
-    const qex::OriginGate::Verdict second = gate.Check(head);
+    const qex::bridge::OriginVerdict first = qex::bridge::CheckOrigin(gate, head);
+    const qex::bridge::OriginVerdict second = qex::bridge::CheckOrigin(gate, head);
     if (first.allowed != second.allowed || first.statusLine != second.statusLine) std::abort();
     if (first.allowed == !first.statusLine.empty()) std::abort();
 
-    const qex::RequestSource source = qex::FindRequestSource(head);
+    const qex::bridge::RequestSource source = qex::bridge::FindRequestSource(head);
     if (first.allowed && gate.enabled()) {
-        if (source.kind != qex::RequestSource::kOrigin || !gate.Allows(source.origin)) std::abort();
+        if (source.kind != qex::bridge::RequestSource::kOrigin || !gate.Allows(source.origin)) std::abort();
     }
     qex::Origin fromUrl;
     if (qex::OriginOfUrl(head, &fromUrl)) {
