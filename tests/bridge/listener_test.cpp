@@ -381,17 +381,17 @@ TEST_F(ListenerTest, WholeHeadStopsAtTheMaximumAndAtTheWait) {
 }
 
 // After the reply and the listener's end of sending: true when the listener
-// has closed the connection, which a byte sent now shows (the peer answers
-// it with a reset); a connection being drained takes it silently.
+// has closed the connection. Bytes sent to a closed connection are answered
+// with a reset, after which a send fails; a connection being drained takes
+// them silently.
 bool ClosedByTheListener(net::Socket s) {
-    send(s, "x", 1, 0);
+#ifdef _WIN32
+    constexpr int kNoSignal = 0;
+#else
+    constexpr int kNoSignal = MSG_NOSIGNAL;
+#endif
     for (int i = 0; i < 2000; ++i) {
-        // The reset comes after the end of the stream, so receives keep
-        // saying "end"; it shows as the socket's pending error.
-        int error = 0;
-        net::SockLen len = sizeof error;
-        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len);
-        if (error != 0) return true;
+        if (send(s, "x", 1, kNoSignal) < 0) return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
