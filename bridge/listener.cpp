@@ -129,7 +129,7 @@ bool Listener::AcceptOne(net::Socket listener) {
 // and takes in what came. False once the host no longer runs.
 bool Listener::WatchAll(net::Socket listener) {
     fd_set readable;
-    const int n = WaitReadable(listener, readable);
+    const int n = SelectReadable(listener, readable);
     if (n < 0) {
 #ifndef _WIN32
         if (errno == EINTR) return true;
@@ -153,7 +153,7 @@ bool Listener::WatchAll(net::Socket listener) {
 // A select on all of them: no longer than the nearest deadline, and not at
 // all while a request is ready. Waiting in slices lets the thread see the
 // exit and end by itself.
-int Listener::WaitReadable(net::Socket listener, fd_set& readable) {
+int Listener::SelectReadable(net::Socket listener, fd_set& readable) {
     const Clock::time_point now = Clock::now();
     auto wait = std::chrono::milliseconds(ready_.empty() ? options_.exitPollMs : 0);
     FD_ZERO(&readable);

@@ -102,7 +102,7 @@ private:
     bool Turn(net::Socket listener);
     bool AcceptOne(net::Socket listener);
     bool WatchAll(net::Socket listener);
-    int WaitReadable(net::Socket listener, fd_set& readable);
+    int SelectReadable(net::Socket listener, fd_set& readable);
     void ReadDraining(const fd_set& readable, Clock::time_point now);
     void ReadPending(const fd_set& readable, Clock::time_point now);
     void Accept(net::UniqueSocket connection, const sockaddr_in& peer);

@@ -68,6 +68,18 @@ private:
     std::vector<std::string> lines_, errors_;
 };
 
+// Waits until `s` has something to read (data, end of stream or an error),
+// at most `ms` milliseconds; false when the time ran out.
+bool WaitReadable(net::Socket s, int ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) > 0;
+}
+
 unsigned short BoundPort(net::Socket s) {
     sockaddr_in addr;
     net::SockLen len = sizeof addr;
@@ -104,7 +116,7 @@ std::string Exchange(unsigned short port, const std::string& request, const char
     if (!request.empty()) send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string reply;
     char buf[1024];
-    while (net::WaitReadable(s, 20000)) {
+    while (WaitReadable(s, 20000)) {
         const int n = static_cast<int>(recv(s, buf, sizeof buf, 0));
         if (n <= 0) break;
         reply.append(buf, static_cast<std::size_t>(n));
@@ -123,7 +135,7 @@ std::string BodyWhenClosed(net::Socket s) {
     std::string reply;
     char buf[1024];
     for (;;) {
-        if (!net::WaitReadable(s, 20000)) return "<open>";
+        if (!WaitReadable(s, 20000)) return "<open>";
         const int n = static_cast<int>(recv(s, buf, sizeof buf, 0));
         if (n <= 0) break;
         reply.append(buf, static_cast<std::size_t>(n));
@@ -133,7 +145,7 @@ std::string BodyWhenClosed(net::Socket s) {
 }
 
 // True when the server has neither sent anything nor closed.
-bool StillOpen(net::Socket s) { return !net::WaitReadable(s, 0); }
+bool StillOpen(net::Socket s) { return !WaitReadable(s, 0); }
 
 class ListenerTest : public ::testing::Test {
 protected:

@@ -103,5 +103,26 @@ TEST(OriginGate, ReadsHeadsAsBrowsersAndOddClientsWriteThem) {
     EXPECT_FALSE(CheckOrigin(gate, Head("Referer: https://seal.example.cn/\r\n" + many + many).substr(0, 8192)).allowed);
 }
 
+// One rule for where a head ends, for the listener and the gate alike: the
+// first empty line, whose line ends are CR LF or LF alone.
+TEST(RequestHead, EndsWithItsFirstEmptyLineWhateverTheLineEnds) {
+    const std::string line = "GET /?data=aQEXDATAEND HTTP/1.1";
+    for (const char* ends : {"\r\n\r\n", "\n\n", "\r\n\n", "\n\r\n"}) {
+        SCOPED_TRACE(ends);
+        const std::string head = line + ends;
+        EXPECT_EQ(head.size(), FindHeadEnd(head));
+        EXPECT_EQ(head.size(), FindHeadEnd(head + "body\r\n\r\n"));
+        EXPECT_EQ(RequestSource::kNone, FindRequestSource(head).kind);
+    }
+    EXPECT_EQ(1u, FindHeadEnd("\nGET / HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(2u, FindHeadEnd("\r\n"));
+    for (const std::string& open : {std::string(), line, line + "\r\n", line + "\r\nHost: x\r\n\r",
+                                    line + "\r\r\n", line + "\r\n \r\n", line + "\n\r"}) {
+        SCOPED_TRACE(open);
+        EXPECT_EQ(std::string::npos, FindHeadEnd(open));
+        EXPECT_EQ(RequestSource::kIncomplete, FindRequestSource(open).kind);
+    }
+}
+
 }  // namespace
 }  // namespace qex::bridge

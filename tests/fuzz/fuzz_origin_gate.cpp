@@ -1,6 +1,7 @@
 // Arbitrary request heads and settings through the origin gate: nothing
-// crashes, the decision is stable, and an origin the gate lets through is
-// one that round-trips through its own text form.
+// crashes, the decision is stable, the gate and the listener agree on where
+// a head ends, and an origin the gate lets through is one that round-trips
+// through its own text form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first.allowed == !first.statusLine.empty()) std::abort();
 
     const qex::bridge::RequestSource source = qex::bridge::FindRequestSource(head);
+    // The gate reads a head as ended exactly when the listener does.
+    const bool ended = qex::bridge::FindHeadEnd(head) != std::string::npos;
+    if (ended == (source.kind == qex::bridge::RequestSource::kIncomplete)) std::abort();
     if (first.allowed && gate.enabled()) {
         if (source.kind != qex::bridge::RequestSource::kOrigin || !gate.Allows(source.origin)) std::abort();
     }
