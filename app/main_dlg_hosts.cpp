@@ -43,6 +43,10 @@ void DlgCaptureHost::SetHWResult(const std::string& url) {
     m_dlg.SetHWResult(url);
 }
 
+void DlgCaptureHost::NoteHWGivenUp() {
+    m_dlg.NoteHWGivenUp(qex::MainState::Clock::now());
+}
+
 void DlgCaptureHost::ShowMainWindow() {
     m_dlg.ShowMainWindow(true);
     SetForegroundWindow(m_dlg.Hwnd());

@@ -34,6 +34,7 @@ public:
     void ClearHWRequested() override;
     std::string GetHWResult() override;
     void SetHWResult(const std::string& url) override;
+    void NoteHWGivenUp() override;
     // Shown and brought to the foreground; hidden.
     void ShowMainWindow() override;
     void HideMainWindow() override;

@@ -19,7 +19,7 @@ int CWorkThread::Run() {
     // The login a request may need makes its service calls with the same
     // bounds as the request's own.
     qex::bridge::BridgeHost host(
-        dlg, dlg, service, [&dlg, &service](const std::string& text) { return dlg.LoginAndSign(text, &service); },
+        dlg, dlg, service, [&dlg](const std::string& text, qex::ISealService& s) { return dlg.LoginAndSign(text, &s); },
         qex::fw::ProgramName());
     qex::WinCodePage codePage;
     qex::bridge::ServeSignRequests(host, codePage, dlg.BridgeGate());

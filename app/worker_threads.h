@@ -7,7 +7,8 @@
 
 class CQEXTivaraDlg;
 
-// The local browser bridge.
+// The local browser bridge. The name is the one this thread has always
+// had, kept although it serves the bridge alone.
 class CWorkThread : public qex::fw::WorkerThread {
 public:
     BOOL InitInstance() override { return TRUE; }

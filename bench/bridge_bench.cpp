@@ -28,17 +28,20 @@ public:
     bool NeedHW() override { return false; }
     std::string GetHWResult() override { return ""; }
     void RequestHandwriting() override {}
+    bool TakeHWGivenUp() override { return false; }
     void ClearHWResultIf(const std::string&) override {}
     std::string GetSealImgURL() override { return "http://127.0.0.1:8080/seal/1.png"; }
     std::string GetCertHashBase64() override { return "C1TX892eb+eD5e32GpnAOhpnnkzjHhjf9PS7jlYherQ="; }
-    bool QuerySealInfo(std::string& t, std::string& u, std::string& n) override {
+    bool QuerySealInfo(const std::string&, std::string& t, std::string& u, std::string& n) override {
         t = "2026-12-09 10:00:00";
         // The pass-through code page leaves the page's unit in UTF-8.
         u = "\xe6\xb5\x8b\xe8\xaf\x95\xe5\x8d\x95\xe4\xbd\x8d";
         n = "\xb5\xe7\xd7\xd3\xb9\xab\xd5\xc2";
         return true;
     }
-    std::string LoginAndSign(const std::string&) override { return std::string(344, 'S'); }
+    qex::bridge::SignRun LoginAndSign(const std::string&) override {
+        return {std::string(344, 'S'), GetCertHashBase64(), GetSealImgURL()};
+    }
     bool running = true;
 };
 

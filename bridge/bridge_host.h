@@ -14,14 +14,16 @@
 
 namespace qex::bridge {
 
-using LoginAndSignFn = std::function<std::string(const std::string& text)>;
+// The main window's login procedure on `text`, making its service calls
+// through `service`: the Base64 signature, empty on failure.
+using LoginAndSignFn = std::function<std::string(const std::string& text, ISealService& service)>;
 
 class BridgeHost : public IListenerHost, public IBridgeHost {
 public:
-    // `service` serves the seal details of every request; `loginAndSign`
-    // runs the login procedure of the main window; `programName` is the
-    // caption of the program's standard message box (the program file's
-    // name, as the framework has it).
+    // `service` serves the seal details of every request, and the login run
+    // a request starts; `loginAndSign` runs the login procedure of the main
+    // window; `programName` is the caption of the program's standard message
+    // box (the program file's name, as the framework has it).
     BridgeHost(MainState& state, IMainWindow& window, ISealService& service, LoginAndSignFn loginAndSign,
                std::string programName)
         : state_(state),
@@ -37,11 +39,13 @@ public:
     bool NeedHW() override { return state_.IsNeedHW(); }
     std::string GetHWResult() override { return state_.GetHWResult(); }
     void RequestHandwriting() override { state_.SetHWRequested(true); }
+    bool TakeHWGivenUp() override { return state_.TakeHWGivenUp(MainState::Clock::now()); }
     void ClearHWResultIf(const std::string& used) override { state_.ClearHWResultIf(used); }
     std::string GetSealImgURL() override { return state_.GetSealImgURL(); }
     std::string GetCertHashBase64() override { return state_.GetCertHashBase64(); }
-    bool QuerySealInfo(std::string& time, std::string& user, std::string& sealName) override;
-    std::string LoginAndSign(const std::string& text) override { return loginAndSign_(text); }
+    bool QuerySealInfo(const std::string& certHash, std::string& time, std::string& user,
+                       std::string& sealName) override;
+    SignRun LoginAndSign(const std::string& text) override;
 
 private:
     MainState& state_;

@@ -67,8 +67,20 @@ std::string BuildReply(const Members& members) {
     return out;
 }
 
-std::string StatusReply(const std::string& status, const std::string& err) {
-    return BuildReply({{"STATUS", status}, {"ERR", err}});
+const char* StatusValue(ReplyStatus status) {
+    switch (status) {
+    case ReplyStatus::kSealed:
+        return "0";
+    case ReplyStatus::kFailed:
+        return "1";
+    case ReplyStatus::kWaiting:
+        return "2";
+    }
+    return "1";
+}
+
+std::string StatusReply(ReplyStatus status, const std::string& err) {
+    return BuildReply({{"STATUS", StatusValue(status)}, {"ERR", err}});
 }
 
 }  // namespace qex::bridge

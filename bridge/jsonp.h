@@ -21,7 +21,12 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 // "sealInfoHandler({"K":"V",...});" with no blanks.
 std::string BuildReply(const Members& members);
 
+// The reply's STATUS.
+enum class ReplyStatus { kSealed, kFailed, kWaiting };
+// Its value in the reply: "0", "1", "2".
+const char* StatusValue(ReplyStatus status);
+
 // The failure and waiting replies: STATUS and ERR only.
-std::string StatusReply(const std::string& status, const std::string& err);
+std::string StatusReply(ReplyStatus status, const std::string& err);
 
 }  // namespace qex::bridge

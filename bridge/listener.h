@@ -1,6 +1,7 @@
 // The local HTTP listener of the bridge: one socket on 127.0.0.1:10102,
-// one request served at a time, one receive of at most 500 bytes per
-// request, and minimal HTTP/1.0 replies. The request itself is handed on.
+// one request served at a time, one receive of at most kRequestBytes per
+// request. The request is handed on; the reply goes back through the
+// handler's reply channel (bridge/socket_channel.h).
 //
 // Connections are accepted as soon as they arrive and watched together, so
 // that a peer that connects and stays silent (browsers open speculative
@@ -9,12 +10,12 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
 
-#include "bridge/sign_handler.h"
+#include "bridge/http_limits.h"
+#include "bridge/reply_channel.h"
 #include "bridge/socket_compat.h"
 #include "core/ui.h"
 
@@ -29,10 +30,6 @@ public:
     virtual bool IsRunning() = 0;
 };
 
-// The most a whole request head may take when ListenerOptions::readWholeHead
-// is set; what goes beyond is not read.
-inline constexpr std::size_t kMaxRequestHead = 8192;
-
 struct ListenerOptions {
     unsigned short port = 10102;
     // A connection whose request is not in after this long is handed on with
@@ -45,11 +42,11 @@ struct ListenerOptions {
     int drainMs = 1000;
     // How often an idle listener looks at IsRunning.
     int exitPollMs = 250;
-    // false: a connection's request is what one receive of at most 500 bytes
-    // returns once the connection is readable. true: bytes are read until
-    // they hold the end of the head (an empty line), kMaxRequestHead bytes
-    // were read, the peer closed or requestWaitMs ran out; all of them are
-    // the request.
+    // false: a connection's request is what one receive of at most
+    // kRequestBytes returns once the connection is readable. true: bytes are
+    // read until they hold the end of the head (bridge/request_head.h),
+    // kMaxRequestHead bytes were read, the peer closed or requestWaitMs ran
+    // out; all of them are the request.
     bool readWholeHead = false;
     // Connections waiting for their request at once; when another arrives
     // the oldest is handed on with what it sent so far. At most
@@ -63,6 +60,8 @@ struct ListenerOptions {
 inline constexpr int kMaxPendingLimit = 24;
 
 // Handles one request read from a connection; replies through the channel.
+// What it throws ends that request only: the connection is closed, a
+// status line says so, and the listener serves on.
 using RequestHandler = std::function<void(const std::string& request, IReplyChannel& channel)>;
 
 class Listener {
@@ -97,12 +96,20 @@ private:
         net::UniqueSocket socket;
         Clock::time_point deadline;
     };
-
-    void Accept(net::UniqueSocket connection, const sockaddr_in& peer);
     enum class ReadResult { kMore, kComplete, kFailed };
+
+    // One turn of the loop; false once the host no longer runs.
+    bool Turn(net::Socket listener);
+    bool AcceptOne(net::Socket listener);
+    bool WatchAll(net::Socket listener);
+    int SelectReadable(net::Socket listener, fd_set& readable);
+    void ReadDraining(const fd_set& readable, Clock::time_point now);
+    void ReadPending(const fd_set& readable, Clock::time_point now);
+    void Accept(net::UniqueSocket connection, const sockaddr_in& peer);
     // Reads what a readable pending connection sent.
     ReadResult Read(Pending& p);
-    void ServeRequest(Pending p);
+    void ServeNextReady();
+    void ServeConnection(Pending p);
     void StartDraining(net::UniqueSocket s);
     void CloseAll();
 
@@ -118,24 +125,5 @@ private:
 // and serve until exit. Returns false when the bridge could not start (the
 // status line says why); the caller then idles for the rest of the run.
 bool RunBridge(IListenerHost& host, RequestHandler handler, ListenerOptions options = {});
-
-// Sends all `length` bytes; `length` receives the number sent. 0, or -1
-// after a send error. A length of 0 or less sends nothing.
-int SendAll(net::Socket s, const char* bytes, int& length);
-
-// One complete HTTP reply: status line, content type, length, empty line,
-// body. Header lines that cannot be sent are reported to `status`.
-void SendReply(net::Socket s, const std::string& body, IStatusSink& status);
-
-// After a reply: reads, without waiting, what the peer sent after
-// `request`. True when it has nothing more to send that could arrive after a
-// close (and reset the connection before the reply is read): it closed, or
-// the head has ended and nothing else is waiting. Then the connection may be
-// closed at once; otherwise it is drained first.
-bool RestOfRequestRead(net::Socket s, const std::string& request);
-
-// Shuts down sending, reads what the peer still sends for at most
-// `drainMs`, then closes: the reply arrives intact and nothing piles up.
-void CloseGracefully(net::Socket s, int drainMs);
 
 }  // namespace qex::bridge

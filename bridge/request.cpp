@@ -8,6 +8,8 @@ namespace {
 constexpr std::size_t kDataEndLen = sizeof(text::kDataEnd) - 1;
 constexpr std::size_t kDataStartLen = sizeof(text::kDataStart) - 1;
 constexpr std::size_t kUserStartLen = sizeof(text::kUserStart) - 1;
+// What stands around D in S: "?data=" before it and the end marker after.
+constexpr std::size_t kDataMarkersLen = kDataStartLen + kDataEndLen;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -58,10 +60,11 @@ SignRequest SplitSignRequest(const std::string& sign) {
         }
         // D runs from right after "?data=" to the first marker, which stands
         // right before "&user=" in a well-formed request.
-        const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(u) - 16;
+        const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(u) - static_cast<std::ptrdiff_t>(kDataMarkersLen);
         if (len > 0) req.data = sign.substr(kDataStartLen, static_cast<std::size_t>(len));
     } else {
-        const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(sign.size()) - 16;
+        const std::ptrdiff_t len =
+            static_cast<std::ptrdiff_t>(sign.size()) - static_cast<std::ptrdiff_t>(kDataMarkersLen);
         if (len > 0) req.data = sign.substr(kDataStartLen, static_cast<std::size_t>(len));
     }
     req.plain = RemoveAll(req.data, text::kDataEnd) + text::kDataEnd;

@@ -44,18 +44,6 @@ struct SocketTraits {
 };
 using UniqueSocket = UniqueResource<SocketTraits>;
 
-// Waits until `s` has something to read (data, end of stream or an error),
-// at most `ms` milliseconds. Returns false when the time ran out.
-inline bool WaitReadable(Socket s, int ms) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval tv;
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) > 0;
-}
-
 // The number of bytes that a receive would return at once, or -1 when that
 // cannot be told. Asks without a wait, and leaves the socket as it is (under
 // Wine, a select on a connection makes the sends that follow on it several

@@ -8,6 +8,7 @@ void MainState::ResetForStart() {
     Guard g(m_lock);
     m_bHWRequested = false;
     m_strHWResult.clear();
+    m_bHWGivenUp = false;
     m_strPIN.clear();
     m_bNeedHW = true;
     m_bRunning = true;
@@ -71,6 +72,20 @@ std::string MainState::GetHWResult() const {
 void MainState::SetHWResult(const std::string& value) {
     Guard g(m_lock);
     m_strHWResult = value;
+    if (!value.empty()) m_bHWGivenUp = false;
+}
+
+void MainState::NoteHWGivenUp(Clock::time_point when) {
+    Guard g(m_lock);
+    m_bHWGivenUp = true;
+    m_hwGivenUpAt = when;
+}
+
+bool MainState::TakeHWGivenUp(Clock::time_point now) {
+    Guard g(m_lock);
+    const bool recent = m_bHWGivenUp && now >= m_hwGivenUpAt && now - m_hwGivenUpAt <= kHWGiveUpKept;
+    m_bHWGivenUp = false;
+    return recent;
 }
 
 std::string MainState::GetNotice() const {

@@ -8,6 +8,7 @@
 // while holding it, or a worker and the main thread can block each other.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -45,6 +46,16 @@ public:
     // thread after `used` was read stays for the next sign request.
     void ClearHWResultIf(const std::string& used);
 
+    // The user gave up a capture that a sign request raised. The next sign
+    // request is told so, once, instead of raising the next capture at once
+    // (the page asks again every 2 s and would bring the dialog straight
+    // back). Taking it forgets it; so do a stored handwriting and the time:
+    // a page that stopped asking must not hear of it on a seal much later.
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kHWGiveUpKept{10};
+    void NoteHWGivenUp(Clock::time_point when);
+    bool TakeHWGivenUp(Clock::time_point now);
+
     std::string GetNotice() const;
     void SetNotice(const std::string& notice);
 
@@ -68,6 +79,8 @@ private:
     std::string m_strCertHashBase64;
     bool m_bHWRequested = false;
     std::string m_strHWResult;
+    bool m_bHWGivenUp = false;
+    Clock::time_point m_hwGivenUpAt;
     std::string m_strNotice;
     bool m_bNeedHW = true;
     std::string m_strWebsiteURL;

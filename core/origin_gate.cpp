@@ -2,16 +2,12 @@
 
 #include <cstddef>
 
-#include "core/texts.h"
-
 namespace qex {
 namespace {
 
 constexpr int kHttpPort = 80;
 constexpr int kHttpsPort = 443;
 constexpr int kMaxPort = 65535;
-// What a status line shows of a header value that names no origin.
-constexpr std::size_t kShownHeaderBytes = 100;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -23,21 +19,6 @@ std::string LowerCase(const std::string& s) {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool EqualsNoCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t begin = 0, end = s.size();
-    while (begin < end && IsBlank(s[begin])) ++begin;
-    while (end > begin && IsBlank(s[end - 1])) --end;
-    return s.substr(begin, end - begin);
-}
 
 int DefaultPort(const std::string& scheme) {
     if (scheme == "http") return kHttpPort;
@@ -110,27 +91,6 @@ bool SplitScheme(const std::string& text, std::string* scheme, std::string* rest
     return true;
 }
 
-// What a status line may show of a header value: printable ASCII, cut.
-std::string Shown(const std::string& value) {
-    std::string out;
-    for (char c : value.substr(0, kShownHeaderBytes))
-        out += (c >= 0x20 && c < 0x7F) ? c : '?';
-    if (value.size() > kShownHeaderBytes) out += "...";
-    return out;
-}
-
-// Every value one header name was given in the head.
-struct Header {
-    std::vector<std::string> values;
-
-    bool seen() const { return !values.empty(); }
-    bool conflicting() const {
-        for (const std::string& v : values)
-            if (v != values.front()) return true;
-        return false;
-    }
-};
-
 }  // namespace
 
 std::string Origin::ToString() const {
@@ -157,64 +117,6 @@ bool OriginOfUrl(const std::string& url, Origin* out) {
     return ParseAuthority(authority, scheme, out);
 }
 
-RequestSource FindRequestSource(const std::string& received) {
-    RequestSource source;
-    Header origin, referer;
-    Header* last = nullptr;  // the header a folded line continues
-    bool ended = false;
-    bool requestLine = true;
-    std::size_t pos = 0;
-    while (pos < received.size()) {
-        const std::size_t lf = received.find('\n', pos);
-        if (lf == std::string::npos) break;  // a line cut off: the head did not end
-        std::string line = received.substr(pos, lf - pos);
-        pos = lf + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) {
-            ended = true;
-            break;
-        }
-        if (requestLine) {
-            requestLine = false;
-            continue;
-        }
-        if (IsBlank(line[0])) {
-            // A continuation of the previous header's value: it becomes part
-            // of that value, and an origin with blanks in it is no origin.
-            if (last) last->values.back() += " " + Trim(line);
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        last = nullptr;
-        if (colon == std::string::npos) continue;
-        const std::string name = line.substr(0, colon);
-        const std::string value = Trim(line.substr(colon + 1));
-        if (EqualsNoCase(name, "Origin")) last = &origin;
-        else if (EqualsNoCase(name, "Referer")) last = &referer;
-        if (last) last->values.push_back(value);
-    }
-    if (!ended) {
-        source.kind = RequestSource::kIncomplete;
-        return source;
-    }
-    // A page's Origin, when it sends one, is the word: a sandboxed frame says
-    // "null" and must not borrow the Referer of the page around it.
-    const Header& used = origin.seen() ? origin : referer;
-    if (!used.seen()) {
-        source.kind = RequestSource::kNone;
-        return source;
-    }
-    const std::string& value = used.values.front();
-    source.header = Shown(value);
-    if (used.conflicting()) {
-        source.kind = RequestSource::kAmbiguous;
-        return source;
-    }
-    const bool parsed = origin.seen() ? ParseOrigin(value, &source.origin) : OriginOfUrl(value, &source.origin);
-    source.kind = parsed ? RequestSource::kOrigin : RequestSource::kUnusable;
-    return source;
-}
-
 OriginGate OriginGate::FromSetting(const std::string& setting, std::vector<std::string>* ignored) {
     OriginGate gate;
     std::size_t pos = 0;
@@ -238,34 +140,6 @@ bool OriginGate::Allows(const Origin& origin) const {
     for (const Origin& o : origins_)
         if (o == origin) return true;
     return false;
-}
-
-OriginGate::Verdict OriginGate::Check(const std::string& received) const {
-    Verdict verdict;
-    if (!enabled_) {
-        verdict.allowed = true;
-        return verdict;
-    }
-    const RequestSource source = FindRequestSource(received);
-    switch (source.kind) {
-    case RequestSource::kOrigin:
-        verdict.allowed = Allows(source.origin);
-        if (!verdict.allowed) verdict.statusLine = std::string(text::kOriginNotListed) + source.origin.ToString();
-        break;
-    case RequestSource::kNone:
-        verdict.statusLine = text::kOriginNotGiven;
-        break;
-    case RequestSource::kUnusable:
-        verdict.statusLine = std::string(text::kOriginUnusable) + source.header;
-        break;
-    case RequestSource::kAmbiguous:
-        verdict.statusLine = text::kOriginAmbiguous;
-        break;
-    case RequestSource::kIncomplete:
-        verdict.statusLine = text::kOriginHeadIncomplete;
-        break;
-    }
-    return verdict;
 }
 
 }  // namespace qex

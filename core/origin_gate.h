@@ -2,8 +2,9 @@
 // may seal ("wsconfig.ini", [BRIDGE] ORIGINS), a request is served only when
 // the page it comes from is one of them. The page is known by the request's
 // Origin header or, without one, by the scheme, host and port of its
-// Referer (a classic script element sends no Origin). Everything here works
-// on the bytes the listener read, so it is tested and fuzzed natively.
+// Referer (a classic script element sends no Origin). Here: origins, the
+// setting and the matching; the bridge reads the request heads
+// (bridge/request_head.h).
 //
 // The gate keeps web pages out. It cannot stop a program running as the
 // user, which can send any header it likes.
@@ -35,26 +36,6 @@ bool ParseOrigin(const std::string& text, Origin* out);
 // fragment play no part. False when the text is not such a URL.
 bool OriginOfUrl(const std::string& url, Origin* out);
 
-// Where a request says it comes from.
-struct RequestSource {
-    enum Kind {
-        kOrigin,      // `origin` holds the page's origin
-        kNone,        // neither an Origin nor a Referer header
-        kUnusable,    // the header is there but names no origin ("null", not a URL)
-        kAmbiguous,   // the same header twice with different values
-        kIncomplete,  // the head does not end (an empty line) in what was read
-    };
-    Kind kind = kNone;
-    Origin origin;
-    std::string header;  // the value that was looked at, for the status line
-};
-
-// Reads the request head in `received` (the request line, then header lines
-// up to an empty line; CR LF or LF alone). Header names are matched without
-// regard to case; a line without a colon is passed over; a line that starts
-// with a blank continues the header before it.
-RequestSource FindRequestSource(const std::string& received);
-
 // The list of origins that may seal.
 class OriginGate {
 public:
@@ -69,14 +50,6 @@ public:
     bool enabled() const { return enabled_; }
     bool Allows(const Origin& origin) const;
     const std::vector<Origin>& origins() const { return origins_; }
-
-    struct Verdict {
-        bool allowed = false;
-        std::string statusLine;  // why a request was refused (code page 936)
-    };
-    // The gate's decision on one request (the whole head the listener read).
-    // With the gate off every request is allowed.
-    Verdict Check(const std::string& received) const;
 
 private:
     bool enabled_ = false;

@@ -32,6 +32,7 @@ PassOutcome Capture(IWaitHost& host, ISealService& service) {
         host.HideMainWindow();
         return PassOutcome::kCaptured;
     }
+    host.NoteHWGivenUp();
     host.StatusReport(text::kGivenUp);
     return PassOutcome::kGivenUp;
 }

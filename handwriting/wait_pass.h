@@ -19,6 +19,9 @@ public:
     virtual void ClearHWRequested() = 0;
     virtual std::string GetHWResult() = 0;
     virtual void SetHWResult(const std::string& url) = 0;
+    // The user gave the capture up ("放弃"): the bridge tells the page so
+    // with its next request instead of raising another capture at once.
+    virtual void NoteHWGivenUp() = 0;
     // Shows the main window and brings it to the foreground.
     virtual void ShowMainWindow() = 0;
     virtual void HideMainWindow() = 0;

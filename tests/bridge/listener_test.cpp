@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -67,6 +68,18 @@ private:
     std::vector<std::string> lines_, errors_;
 };
 
+// Waits until `s` has something to read (data, end of stream or an error),
+// at most `ms` milliseconds; false when the time ran out.
+bool WaitReadable(net::Socket s, int ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tv;
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &tv) > 0;
+}
+
 unsigned short BoundPort(net::Socket s) {
     sockaddr_in addr;
     net::SockLen len = sizeof addr;
@@ -103,7 +116,7 @@ std::string Exchange(unsigned short port, const std::string& request, const char
     if (!request.empty()) send(s, request.data(), static_cast<int>(request.size()), 0);
     std::string reply;
     char buf[1024];
-    while (net::WaitReadable(s, 20000)) {
+    while (WaitReadable(s, 20000)) {
         const int n = static_cast<int>(recv(s, buf, sizeof buf, 0));
         if (n <= 0) break;
         reply.append(buf, static_cast<std::size_t>(n));
@@ -113,8 +126,7 @@ std::string Exchange(unsigned short port, const std::string& request, const char
 }
 
 void SendText(net::Socket s, const std::string& bytes) {
-    int len = static_cast<int>(bytes.size());
-    ASSERT_EQ(0, SendAll(s, bytes.data(), len));
+    ASSERT_EQ(static_cast<int>(bytes.size()), send(s, bytes.data(), static_cast<int>(bytes.size()), 0));
 }
 
 // Reads until the server closes (with a generous ceiling); the body, or
@@ -123,7 +135,7 @@ std::string BodyWhenClosed(net::Socket s) {
     std::string reply;
     char buf[1024];
     for (;;) {
-        if (!net::WaitReadable(s, 20000)) return "<open>";
+        if (!WaitReadable(s, 20000)) return "<open>";
         const int n = static_cast<int>(recv(s, buf, sizeof buf, 0));
         if (n <= 0) break;
         reply.append(buf, static_cast<std::size_t>(n));
@@ -133,7 +145,7 @@ std::string BodyWhenClosed(net::Socket s) {
 }
 
 // True when the server has neither sent anything nor closed.
-bool StillOpen(net::Socket s) { return !net::WaitReadable(s, 0); }
+bool StillOpen(net::Socket s) { return !WaitReadable(s, 0); }
 
 class ListenerTest : public ::testing::Test {
 protected:
@@ -380,74 +392,84 @@ TEST_F(ListenerTest, WholeHeadStopsAtTheMaximumAndAtTheWait) {
     EXPECT_EQ("GET", seen[2]);
 }
 
-// Whether the listener waits in accept alone (idle) or watches a silent
-// peer too when the user exits, it ends by itself: nobody closes its socket.
-// Both ends of one loopback connection.
-struct Connection {
-    net::Socket peer = net::kInvalidSocket;
-    net::Socket server = net::kInvalidSocket;
-    ~Connection() {
-        if (peer != net::kInvalidSocket) net::CloseSocket(peer);
-        if (server != net::kInvalidSocket) net::CloseSocket(server);
-    }
-};
-
-void Open(Connection& c) {
-    net::UniqueSocket listener(socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = inet_addr("127.0.0.1");
-    ASSERT_EQ(0, bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr));
-    ASSERT_EQ(0, listen(listener.Get(), 1));
-    c.peer = Connect(BoundPort(listener.Get()));
-    ASSERT_NE(net::kInvalidSocket, c.peer);
-    c.server = accept(listener.Get(), nullptr, nullptr);
-    ASSERT_NE(net::kInvalidSocket, c.server);
-}
-
-// What the peer sent has arrived at the server's end (FIONREAD sees it).
-bool Arrived(net::Socket s, int bytes) {
-    for (int i = 0; i < 200; ++i) {
-        if (net::BytesReadable(s) >= bytes) return true;
+// After the reply and the listener's end of sending: true when the listener
+// has closed the connection. Bytes sent to a closed connection are answered
+// with a reset, after which a send fails; a connection being drained takes
+// them silently.
+bool ClosedByTheListener(net::Socket s) {
+#ifdef _WIN32
+    constexpr int kNoSignal = 0;
+#else
+    constexpr int kNoSignal = MSG_NOSIGNAL;
+#endif
+    for (int i = 0; i < 2000; ++i) {
+        if (send(s, "x", 1, kNoSignal) < 0) return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
 }
 
-TEST(RestOfRequest, AHeadReadToItsEndNeedsNoDrainAnUnfinishedOneDoes) {
-    const std::string head = "GET /?data=xQEXDATAEND HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    {
-        // All of it was read with the request: the connection may close now.
-        Connection c;
-        Open(c);
-        EXPECT_TRUE(RestOfRequestRead(c.server, head));
-    }
-    {
-        // Only the first 500 bytes of a longer head were read; the rest,
-        // already there, is read now and ends the head.
-        Connection c;
-        Open(c);
-        SendText(c.peer, "h: " + std::string(300, 'x') + "\r\n\r\n");
-        ASSERT_TRUE(Arrived(c.server, 307));
-        EXPECT_TRUE(RestOfRequestRead(c.server, "GET / HTTP/1.1\r\n" + std::string(483, 'h')));
-    }
-    {
-        // The end straddles the two: "\r\n\r" read, "\n" still waiting.
-        Connection c;
-        Open(c);
-        SendText(c.peer, "\n");
-        ASSERT_TRUE(Arrived(c.server, 1));
-        EXPECT_TRUE(RestOfRequestRead(c.server, head.substr(0, head.size() - 1)));
-    }
-    {
-        // The head has not ended and nothing more is there yet: drain.
-        Connection c;
-        Open(c);
-        EXPECT_FALSE(RestOfRequestRead(c.server, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+// Closing a connection whose peer may still send would reset it before the
+// reply is read, so such a connection is drained first; one whose head was
+// read to its end is closed at once. The head ends with an empty line, CR
+// LF or LF alone, by the same rule as the origin gate's.
+TEST_F(ListenerTest, AConnectionWhoseHeadWasReadToItsEndIsClosedAtOnce) {
+    ListenerOptions options;
+    options.drainMs = 60000;  // a drained connection stays open through the test
+    Recorder recorder;
+    Start(recorder.Handler(), options);
+    const std::string longHead = "GET /?data=xQEXDATAEND HTTP/1.1\r\n" + std::string(600, 'h') + "\r\n\r\n";
+    std::size_t connections = 0;
+    for (const std::string& head : {std::string("GET /?data=xQEXDATAEND HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+                                    std::string("GET /?data=xQEXDATAEND HTTP/1.0\nHost: 127.0.0.1\n\n"),
+                                    std::string("GET /?data=xQEXDATAEND HTTP/1.0\r\n\n"), longHead}) {
+        SCOPED_TRACE(head.substr(0, 60));
+        const net::Socket s = Connect(port);
+        SendText(s, head);
+        EXPECT_EQ("ok:" + std::to_string(std::min<std::size_t>(head.size(), kRequestBytes)), BodyWhenClosed(s));
+        // The listener is done with `s` once it takes the next connection.
+        const net::Socket next = Connect(port);
+        connections += 2;
+        ASSERT_TRUE(host.WaitForLines(2 * connections));
+        EXPECT_TRUE(ClosedByTheListener(s));
+        net::CloseSocket(s);
+        net::CloseSocket(next);
     }
 }
 
+TEST_F(ListenerTest, WholeHeadWithBareLineFeedsIsServedAtOnce) {
+    ListenerOptions options;
+    options.readWholeHead = true;
+    options.requestWaitMs = 60000;  // a head not seen as ended would wait this long
+    Recorder recorder;
+    Start(recorder.Handler(), options);
+    const std::string head = "GET /?data=aQEXDATAEND HTTP/1.0\nReferer: http://127.0.0.1:8080/\n\n";
+    const net::Socket s = Connect(port);
+    SendText(s, head);
+    EXPECT_EQ("ok:" + std::to_string(head.size()), BodyWhenClosed(s));
+    net::CloseSocket(s);
+}
+
+// A request whose handling throws (out of memory, say) ends alone: its
+// connection is closed with a status line, and the next one is served.
+TEST_F(ListenerTest, ARequestThatThrowsIsClosedAndTheBridgeServesOn) {
+    int calls = 0;
+    Start([&](const std::string& request, IReplyChannel& channel) {
+        if (++calls == 1) throw std::bad_alloc();
+        channel.SendReply("ok:" + request);
+    });
+    const net::Socket first = Connect(port);
+    SendText(first, "one");
+    EXPECT_EQ("", BodyWhenClosed(first));
+    net::CloseSocket(first);
+    const std::string reply = Exchange(port, "two");
+    EXPECT_EQ("ok:two", reply.substr(reply.find("\r\n\r\n") + 4));
+    ASSERT_TRUE(host.WaitForLines(5));
+    EXPECT_EQ(text::kRequestFailed, host.Lines()[2]);
+}
+
+// Whether the listener waits in accept alone (idle) or watches a silent
+// peer too when the user exits, it ends by itself: nobody closes its socket.
 TEST(ListenerStop, ServeEndsOnItsOwnOnceTheHostStopsRunning) {
     for (const bool withSilentPeer : {false, true}) {
         SCOPED_TRACE(withSilentPeer ? "a silent peer open" : "idle");
@@ -502,18 +524,6 @@ TEST(ListenerSetup, PortInUseShowsTheBindCodeAndTheStatusLine) {
     EXPECT_FALSE(second.Serve(net::kInvalidSocket));
     EXPECT_EQ(std::vector<std::string>{text::kNetInitFailed2}, host.Lines());
     Listener::Close(s);
-}
-
-TEST(SendAll, SendsNothingForZeroOrNegativeLengths) {
-    int len = 0;
-    EXPECT_EQ(0, SendAll(net::kInvalidSocket, "x", len));
-    EXPECT_EQ(0, len);
-    len = -3;
-    EXPECT_EQ(0, SendAll(net::kInvalidSocket, "x", len));
-    EXPECT_EQ(0, len);
-    len = 1;
-    EXPECT_EQ(-1, SendAll(net::kInvalidSocket, "x", len));
-    EXPECT_EQ(0, len);
 }
 
 }  // namespace

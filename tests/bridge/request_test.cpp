@@ -153,7 +153,7 @@ TEST(JsonEscape, RepliesKeepTheirShapeAndCleanTextComesBackForShortValues) {
 }
 
 TEST(BuildReply, WritesMembersInOrderWithoutBlanks) {
-    EXPECT_EQ("sealInfoHandler({\"STATUS\":\"1\",\"ERR\":\"x\"});", StatusReply("1", "x"));
+    EXPECT_EQ("sealInfoHandler({\"STATUS\":\"1\",\"ERR\":\"x\"});", StatusReply(ReplyStatus::kFailed, "x"));
     EXPECT_EQ("sealInfoHandler({\"A\":\"\\\"\"});", BuildReply({{"A", "\""}}));
 }
 

@@ -19,11 +19,17 @@ public:
     std::string hwResult;
     bool hwRequested = false;
     bool hwRequestedBeforeReply = false;
+    bool hwGivenUp = false;
     std::string sealImgURL = "http://seal/img.png";
     std::string certHash = "Y2VydA==";
+    std::string checkedHash;  // what the seal details were asked for
     bool sealInfoOk = true;
     std::string time = "2026-12-09", user = "\xb5\xa5\xce\xbb", sealName = "\xd5\xc2";
     std::string signature = "U0lH";
+    // What the login run confirmed: the image URL of its login check and
+    // the key it signed with (the cached one unless set).
+    std::string confirmedImgURL = "http://seal/img.png";
+    std::string signingCertHash;
     std::string signedText;
     int signCalls = 0;
     std::vector<std::string> lines;
@@ -34,6 +40,9 @@ public:
     // while signing, or right after the reply has read the held one.
     std::string hwResultDuringSign;
     std::string hwResultAfterRead;
+    // Simulates a login command on the main thread while signing: it
+    // forgets the held handwriting.
+    bool loginClearsHWDuringSign = false;
 
     void AppendStatus(const std::string& line) override { lines.push_back(line); }
     bool NeedHW() override { return needHW; }
@@ -46,24 +55,32 @@ public:
         hwRequested = true;
         hwRequestedBeforeReply = replies && replies->empty();
     }
+    bool TakeHWGivenUp() override {
+        const bool was = hwGivenUp;
+        hwGivenUp = false;
+        return was;
+    }
     void ClearHWResultIf(const std::string& used) override {
         if (hwResult == used) hwResult.clear();
     }
     std::string GetSealImgURL() override { return sealImgURL; }
     std::string GetCertHashBase64() override { return certHash; }
-    bool QuerySealInfo(std::string& t, std::string& u, std::string& n) override {
+    bool QuerySealInfo(const std::string& hash, std::string& t, std::string& u, std::string& n) override {
+        checkedHash = hash;
         t = time;
         if (!sealInfoOk) return false;
         u = user;
         n = sealName;
         return true;
     }
-    std::string LoginAndSign(const std::string& text) override {
+    SignRun LoginAndSign(const std::string& text) override {
         ++signCalls;
         signedText = text;
         sealImgURL = sealImgURLAfterSign;
         if (!hwResultDuringSign.empty()) hwResult = hwResultDuringSign;
-        return signature;
+        if (loginClearsHWDuringSign) hwResult.clear();
+        if (!signingCertHash.empty()) certHash = signingCertHash;
+        return {signature, certHash, confirmedImgURL};
     }
 };
 
@@ -198,12 +215,60 @@ TEST_F(SignFlow, SuccessReplyHasAllMembersInOrder) {
     EXPECT_EQ(expected, host.lines);
 }
 
-TEST_F(SignFlow, HandwritingStoredDuringSigningGoesOutWithThisReply) {
+// The handwriting is read once per request: the seal goes out with the
+// one its gate let through, and one stored meanwhile waits for the next.
+TEST_F(SignFlow, HandwritingStoredDuringSigningIsKeptForTheNextRequest) {
     host.hwResult = "http://seal/hw1.png";
     host.hwResultDuringSign = "http://seal/hw2.png";
     Request(kPlainRequest);
-    EXPECT_NE(std::string::npos, OnlyReply().find("\"HWIMGURL\":\"http://seal/hw2.png\""));
-    EXPECT_EQ("", host.hwResult);
+    EXPECT_NE(std::string::npos, OnlyReply().find("\"HWIMGURL\":\"http://seal/hw1.png\""));
+    EXPECT_EQ("http://seal/hw2.png", host.hwResult);
+}
+
+TEST_F(SignFlow, LoginDuringSigningDoesNotLoseTheRequiredHandwriting) {
+    host.needHW = true;
+    host.hwResult = "http://seal/hw.png";
+    host.loginClearsHWDuringSign = true;
+    Request(kPlainRequest);
+    const std::string reply = OnlyReply();
+    EXPECT_NE(std::string::npos, reply.find("\"STATUS\":\"0\""));
+    EXPECT_NE(std::string::npos, reply.find("\"HWIMGURL\":\"http://seal/hw.png\""));
+}
+
+// An unusable login check reply stays behind as the login flag; the seal's
+// image URL is what this request's own login run confirmed.
+TEST_F(SignFlow, ImageUrlIsTheOneThisRequestsLoginConfirmed) {
+    host.sealImgURL = "QEXERROR@@@@the service said no";
+    host.confirmedImgURL = "http://seal/confirmed.png";
+    Request(kPlainRequest);
+    const std::string reply = OnlyReply();
+    EXPECT_NE(std::string::npos, reply.find("\"IMGURL\":\"http://seal/confirmed.png\""));
+    EXPECT_EQ(std::string::npos, reply.find("QEXERROR"));
+}
+
+TEST_F(SignFlow, KeySwappedBetweenDetailsAndSigningIsRefused) {
+    QEX_NEEDS_CP936_LITERALS();
+    host.signingCertHash = "b3RoZXIga2V5";
+    Request(kPlainRequest);
+    EXPECT_EQ("Y2VydA==", host.checkedHash);
+    EXPECT_EQ(std::string("sealInfoHandler({\"STATUS\":\"1\",\"ERR\":\"") + text::kKeyChanged + "\"});",
+              OnlyReply());
+    EXPECT_EQ(text::kKeyChangedLine, host.lines.back());
+}
+
+TEST_F(SignFlow, GivenUpCaptureIsReportedOnceThenHandwritingIsAskedForAgain) {
+    QEX_NEEDS_CP936_LITERALS();
+    host.needHW = true;
+    host.hwGivenUp = true;
+    Request(kPlainRequest);
+    EXPECT_EQ(std::string("sealInfoHandler({\"STATUS\":\"1\",\"ERR\":\"") + text::kHandwritingGivenUp + "\"});",
+              OnlyReply());
+    EXPECT_FALSE(host.hwRequested);
+    channel.replies.clear();
+    Request(kPlainRequest);
+    EXPECT_NE(std::string::npos, OnlyReply().find("\"STATUS\":\"2\""));
+    EXPECT_TRUE(host.hwRequested);
+    EXPECT_EQ(0, host.signCalls);
 }
 
 // A handwriting stored after the reply took the held one is not the one
@@ -227,7 +292,7 @@ class GatedFlow : public SignFlow {
 protected:
     void Serve(const std::string& received) {
         host.replies = &channel.replies;
-        ServeRequest(received, gate, host, cp, channel);
+        HandleGatedRequest(received, gate, host, cp, channel);
     }
     OriginGate gate = OriginGate::FromSetting("https://seal.example.cn");
 };

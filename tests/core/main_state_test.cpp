@@ -84,5 +84,30 @@ TEST(MainState, ClearHWResultIfKeepsAUrlStoredMeanwhile) {
     EXPECT_EQ("", s.GetHWResult());
 }
 
+// A give-up is told to the next sign request once, if it comes soon: the
+// page asks every 2 s; one that stopped asking must not hear of it later.
+TEST(MainState, GivenUpCaptureIsTakenOnceAndOnlyWhileRecent) {
+    using namespace std::chrono_literals;
+    const MainState::Clock::time_point t0 = MainState::Clock::now();
+    MainState s;
+    EXPECT_FALSE(s.TakeHWGivenUp(t0));
+    s.NoteHWGivenUp(t0);
+    EXPECT_TRUE(s.TakeHWGivenUp(t0 + 2s));
+    EXPECT_FALSE(s.TakeHWGivenUp(t0 + 2s));
+
+    s.NoteHWGivenUp(t0);
+    EXPECT_FALSE(s.TakeHWGivenUp(t0 + MainState::kHWGiveUpKept + 1s));
+    EXPECT_FALSE(s.TakeHWGivenUp(t0 + 2s));  // forgotten once looked at
+
+    // A handwriting stored meanwhile (the re-sign command) supersedes it,
+    // and so does a new start.
+    s.NoteHWGivenUp(t0);
+    s.SetHWResult("http://h/hw.png");
+    EXPECT_FALSE(s.TakeHWGivenUp(t0 + 1s));
+    s.NoteHWGivenUp(t0);
+    s.ResetForStart();
+    EXPECT_FALSE(s.TakeHWGivenUp(t0 + 1s));
+}
+
 }  // namespace
 }  // namespace qex

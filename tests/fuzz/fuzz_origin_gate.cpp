@@ -1,11 +1,13 @@
 // Arbitrary request heads and settings through the origin gate: nothing
-// crashes, the decision is stable, and an origin the gate lets through is
-// one that round-trips through its own text form.
+// crashes, the decision is stable, the gate and the listener agree on where
+// a head ends, and an origin the gate lets through is one that round-trips
+// through its own text form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "bridge/request_head.h"
 #include "core/origin_gate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,14 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qex::Origin again;
         if (!qex::ParseOrigin(o.ToString(), &again) || !(again == o)) std::abort();
     }
-    const qex::OriginGate::Verdict first = gate.Check(head);
-    const qex::OriginGate::Verdict second = gate.Check(head);
+    const qex::bridge::OriginVerdict first = qex::bridge::CheckOrigin(gate, head);
+    const qex::bridge::OriginVerdict second = qex::bridge::CheckOrigin(gate, head);
     if (first.allowed != second.allowed || first.statusLine != second.statusLine) std::abort();
     if (first.allowed == !first.statusLine.empty()) std::abort();
 
-    const qex::RequestSource source = qex::FindRequestSource(head);
+    const qex::bridge::RequestSource source = qex::bridge::FindRequestSource(head);
+    // The gate reads a head as ended exactly when the listener does.
+    const bool ended = qex::bridge::FindHeadEnd(head) != std::string::npos;
+    if (ended == (source.kind == qex::bridge::RequestSource::kIncomplete)) std::abort();
     if (first.allowed && gate.enabled()) {
-        if (source.kind != qex::RequestSource::kOrigin || !gate.Allows(source.origin)) std::abort();
+        if (source.kind != qex::bridge::RequestSource::kOrigin || !gate.Allows(source.origin)) std::abort();
     }
     qex::Origin fromUrl;
     if (qex::OriginOfUrl(head, &fromUrl)) {

@@ -25,14 +25,15 @@ public:
     bool NeedHW() override { return false; }
     std::string GetHWResult() override { return value_; }
     void RequestHandwriting() override {}
+    bool TakeHWGivenUp() override { return false; }
     void ClearHWResultIf(const std::string&) override {}
     std::string GetSealImgURL() override { return value_ + "x"; }
     std::string GetCertHashBase64() override { return value_; }
-    bool QuerySealInfo(std::string& t, std::string& u, std::string& n) override {
+    bool QuerySealInfo(const std::string&, std::string& t, std::string& u, std::string& n) override {
         t = u = n = value_;
         return true;
     }
-    std::string LoginAndSign(const std::string& text) override { return text; }
+    qex::bridge::SignRun LoginAndSign(const std::string& text) override { return {text, value_, value_ + "x"}; }
 
 private:
     std::string value_;
@@ -58,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes serve as request and as the values the host returns.
     YesHost host(received.substr(0, 64));
     qex::bridge::ParseRequest(received, host, cp, channel);
-    CheckWellFormed(qex::bridge::StatusReply("1", received));
+    CheckWellFormed(qex::bridge::StatusReply(qex::bridge::ReplyStatus::kFailed, received));
     return 0;
 }

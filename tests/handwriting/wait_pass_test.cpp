@@ -24,6 +24,7 @@ public:
         result = url;
         events.push_back("result:" + url);
     }
+    void NoteHWGivenUp() override { ++givenUpNoted; }
     void ShowMainWindow() override { events.push_back("show"); }
     void HideMainWindow() override { events.push_back("hide"); }
     void StatusReport(const std::string& text) override { events.push_back("report:" + text); }
@@ -36,6 +37,7 @@ public:
 
     bool requested = true;
     bool requestDuringDialog = false;
+    int givenUpNoted = 0;
     std::string result;
     int dialogResult = kIdOk;
     std::string dialogUrl = "http://h/hw.png";
@@ -123,6 +125,22 @@ TEST(WaitPass, GivingUpKeepsTheWindowAndAbsorbsRequestsMadeMeanwhile) {
     EXPECT_EQ("", host.result);
     EXPECT_FALSE(host.requested);
     for (const auto& e : host.events) EXPECT_NE("hide", e);
+}
+
+// Only the user's "放弃" is noted for the bridge (which then tells the page
+// once); a refused or broken capture and a finished one are not.
+TEST(WaitPass, OnlyGivingUpIsNotedForTheBridge) {
+    FakeWaitHost givenUp;
+    givenUp.dialogResult = kIdCancel;
+    auto service = ScriptedService("QEXRET@@@@id@@@@qr");
+    RunWaitPass(givenUp, service);
+    EXPECT_EQ(1, givenUp.givenUpNoted);
+    for (const char* reply : {"QEXERROR", "", "QEXRET@@@@id@@@@qr"}) {
+        FakeWaitHost host;
+        auto other = ScriptedService(reply);
+        RunWaitPass(host, other);
+        EXPECT_EQ(0, host.givenUpNoted) << reply;
+    }
 }
 
 }  // namespace
