@@ -55,6 +55,15 @@ cond CfgWebsite WEBSITE
 cond CfgHelp HELP
 cond CfgOrigins ORIGINS
 cond Autostart 'NOT NOAUTOSTART'
+cond CfgServiceFile 'SERVICEURL AND (NOT QEX_SYSCONFIG_FOUND OR QEX_OLD_CREATEDSYSCONFIG)'
+
+# Whether the system folder's wsconfig.ini is there before the package
+# writes it (wixl has no file search).
+sql 'CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` CHAR(255),
+  `Depth` INT PRIMARY KEY `Signature_`, `Parent`, `Path`)'
+sql "INSERT INTO \`Signature\` (\`Signature\`, \`FileName\`) VALUES ('SysConfigFile', 'wsconfig.ini')"
+sql "INSERT INTO \`DrLocator\` (\`Signature_\`, \`Path\`, \`Depth\`) VALUES ('SysConfigFile', '[SystemFolder]', 0)"
+sql "INSERT INTO \`AppSearch\` (\`Property\`, \`Signature_\`) VALUES ('QEX_SYSCONFIG_FOUND', 'SysConfigFile')"
 
 # The install folder's settings file is the package's alone (the client
 # never writes it); the system folder's may hold the machine's own values
@@ -64,6 +73,8 @@ rm_file() {
        VALUES ('$1', 'Client', '$2', 'INSTALLDIR', 2)"
 }
 rm_file RmConfig wsconfig.ini
+sql "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
+     VALUES ('RmSysConfig', 'CfgServiceFile', 'wsconfig.ini', 'SystemFolder', 2)"
 
 # NOBROWSERPOLICY is for the browser policy program (see QEXTivara.wxs).
 secure='SERVICEURL;WEBSITE;HELP;ORIGINS;NOAUTOSTART;NOBROWSERPOLICY'
