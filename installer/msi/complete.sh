@@ -5,7 +5,8 @@
 #     the values where the client reads them, restores them on repair and
 #     removes them on uninstall;
 #   - the conditions of the setting and autostart components;
-#   - the install folder's wsconfig.ini and install.log removed on uninstall;
+#   - the install folder's wsconfig.ini and install.log removed on uninstall,
+#     and the system folder's when the package created it;
 #   - the public properties marked secure, so values given on the command
 #     line reach the installation that runs as the system;
 #   - code page 936 and the texts in Chinese (wixl writes ASCII only).
@@ -73,6 +74,7 @@ rm_file() {
        VALUES ('$1', 'Client', '$2', 'INSTALLDIR', 2)"
 }
 rm_file RmConfig wsconfig.ini
+rm_file RmInstallLog install.log
 sql "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
      VALUES ('RmSysConfig', 'CfgServiceFile', 'wsconfig.ini', 'SystemFolder', 2)"
 

@@ -28,6 +28,7 @@ CLSID = "{60F0B6B1-1AD2-482C-909E-113D0D771BE3}"
 PROGID = "GLYPHON.GlyphonCtrl.1"
 TYPELIB = "Software\\Classes\\TypeLib\\{4CB5EEB1-0402-4F48-B245-9AD357E5A203}\\1.0\\0\\win32"
 REGDB_E_CLASSNOTREG = "0x80040154"
+VENDOR_DLLS = ("mtoken_gm3000.dll", "QEXMultiCACryptModule.dll")
 
 SERVICE = "http://127.0.0.1:18081/qexseal/ws/mycxf"
 SITE = "http://127.0.0.2:18082/seal/index.html?from=msi"
@@ -47,11 +48,17 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def msiexec(tree, *args):
+def msiexec(tree, *args, env=None):
     """msiexec with a log of its own (kept in the sandbox on failure); the exit code."""
     log = os.path.join(tree.work, "msiexec-%d.log" % len(os.listdir(tree.work)))
-    rc, out, err = harness.run_windows_program(tree, "msiexec", list(args) + ["/l*v", windows_path(log)])
+    rc, out, err = harness.run_windows_program(tree, "msiexec", list(args) + ["/l*v", windows_path(log)],
+                                               env=None if env is None else dict(os.environ, **env))
     return rc
+
+
+def read_gbk(path):
+    with open(path, "rb") as f:
+        return f.read().decode("gbk")
 
 
 def probe(tree, *args):
@@ -140,6 +147,11 @@ def install_repair_upgrade_uninstall(tree):
     assert_settings(tree, SERVICE, SITE, HELP, ORIGINS)
     assert reg(tree, "HKLM", RUN_KEY, "QEXTivara") == '"%s\\QEXTivara.exe"' % INSTALL_DIR
     assert_control_registered(tree)
+    # Neither vendor piece is anywhere Windows would look: the silent
+    # install goes on and its log names both.
+    log = read_gbk(installed(tree, "install.log"))
+    for dll in VENDOR_DLLS:
+        assert "缺少: " + dll in log, log
     old_code = product_code(version)
     assert reg(tree, "HKLM", UNINSTALL + old_code, "DisplayVersion") == msi_build.msi_version(version)
 
@@ -201,13 +213,18 @@ def machine_config_kept_without_autostart(tree):
     """A system-folder wsconfig.ini that was there before is the machine's:
     the package sets [WS] URL in it and on uninstall takes back only that
     key. NOAUTOSTART leaves out the Run entry; settings given no value are
-    not written (the client sees them unset)."""
+    not written (the client sees them unset). The vendor's pieces are found
+    on PATH, as the loader would find them."""
     prepare(tree)
     with open(system_config(tree), "wb") as f:
         f.write(b"[WS]\r\nURL=http://old.example/ws/mycxf\r\n[OTHER]\r\nKEEP=1\r\n")
     rc = msiexec(tree, "/i", windows_path(tree.exe("QEXTivara.msi")), "/qn", "SERVICEURL=" + SERVICE,
-                 "NOAUTOSTART=1")
+                 "NOAUTOSTART=1", env={"WINEPATH": windows_path(tree.bin)})
     assert rc == 0, "msiexec /i exit %d" % rc
+    log = read_gbk(installed(tree, "install.log"))
+    assert "缺少" not in log, log
+    for dll in VENDOR_DLLS:
+        assert ("已找到: " + windows_path(tree.bin) + "\\" + dll).lower() in log.lower(), log
     assert reg(tree, "HKLM", RUN_KEY, "QEXTivara") is None, "Run entry despite NOAUTOSTART"
     assert_settings(tree, SERVICE, "", "", "")
     if os.path.exists(installed(tree, "wsconfig.ini")):

@@ -136,6 +136,13 @@ def msi_tables(ctx):
     assert seq["InstallValidate"] < seq["RemoveExistingProducts"] < seq["InstallInitialize"], seq
     assert seq["AppSearch"] < seq["KeepServiceUrl"] < seq["CostFinalize"], seq
     assert seq["InstallDir64"] < seq["CostFinalize"] and "WriteIniValues" in seq and "RemoveIniValues" in seq, seq
+    # The vendor check sees the final install folder; the log is written
+    # into it once the files are there, by a deferred action in the
+    # system's context (type bits 0x400 and 0x800).
+    assert seq["CostFinalize"] < seq["QexCheckVendor"] < seq["InstallValidate"], seq
+    assert seq["InstallFiles"] < seq["QexWriteInstallLog"] < seq["InstallFinalize"], seq
+    actions = {row[0]: int(row[1]) for row in table(msi, "CustomAction")}
+    assert actions["QexWriteInstallLog"] & 0xC00 == 0xC00 and actions["QexCheckVendor"] & 0x400 == 0, actions
 
     ini = {(r[2], r[3], r[4]): (r[5], r[7]) for r in table(msi, "IniFile")}
     assert all(r[1] == "wsconfig.ini" and r[6] == "0" for r in table(msi, "IniFile"))
