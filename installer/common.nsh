@@ -6,8 +6,15 @@
 !define PRODUCT_NAME "QEX全浏览器电子签章客户端"
 !define PRODUCT_KEY "QEXTivara"
 !define PRODUCT_PUBLISHER "ZULQEX"
+; The product version comes from the build (project() in CMakeLists.txt).
 !ifndef PRODUCT_VERSION
-  !define PRODUCT_VERSION "1.0.0.12"
+  !error "define PRODUCT_VERSION, the product version"
+!endif
+; Signing (cmake/signing.cmake): the setup program and its uninstaller are
+; signed as they are written; QEX_SIGN_COMMAND signs the file named after it.
+!ifdef QEX_SIGN_COMMAND
+  !finalize '${QEX_SIGN_COMMAND} "%1"' = 0
+  !uninstfinalize '${QEX_SIGN_COMMAND} "%1"' = 0
 !endif
 !define UNINST_ROOT "Software\Microsoft\Windows\CurrentVersion\Uninstall"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"

@@ -51,7 +51,8 @@ configure() {
   case $t in
     native) args+=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc) ;;
     asan)   args+=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DQEX_SANITIZE=ON -DQEX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug) ;;
-    win32)  args+=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-i686-w64-mingw32.cmake") ;;
+    # The shipped tree is signed, with a throwaway certificate (cmake/signing.cmake).
+    win32)  args+=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-i686-w64-mingw32.cmake" -DQEX_SIGN=TEST) ;;
     win64)  args+=(-DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-x86_64-w64-mingw32.cmake") ;;
     *) echo "test: unknown tree $t" >&2; return 2 ;;
   esac

@@ -2,6 +2,7 @@
 // resources containers and installers read.
 #include "glyphon/glyphon_ids.h"
 #include "tests/glyphon/test_support.h"
+#include "qex_version.h"
 
 #include <gtest/gtest.h>
 #include <ocidl.h>
@@ -244,8 +245,11 @@ TEST_F(Module, CarriesTheResourcesOfASelfRegisteringControl) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT len = 0;
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
+    // The product's version, as every shipped file carries it.
+    EXPECT_EQ(fixed->dwFileVersionMS, (QEX_VERSION_MAJOR << 16u) | QEX_VERSION_MINOR);
+    EXPECT_EQ(fixed->dwFileVersionLS, (QEX_VERSION_PATCH << 16u) | QEX_VERSION_TWEAK);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
     void* value = nullptr;
     EXPECT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080403a8\\OLESelfRegister", &value, &len));
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080403a8\\OriginalFilename", &value, &len));

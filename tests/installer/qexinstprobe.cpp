@@ -4,7 +4,12 @@
 //                                      and what it reads there
 //   qexinstprobe progid <ProgID>       the class id and in-process server
 //                                      a ProgID resolves to (exit 1: none)
-//   qexinstprobe reg HKCU|HKLM <key> <value>   one registry string (exit 1: none)
+//   qexinstprobe reg HKCU|HKLM <key> <value>   one registry string (exit 1: none;
+//                                      value "@": the key's default value)
+//   qexinstprobe create <CLSID>        creates the class in process, as the
+//                                      handwriting dialog creates the control,
+//                                      and looks up the dispatch id of LookIt
+//                                      (exit 1: not created)
 //   qexinstprobe run <command line>    runs it as it stands (Wine would quote
 //                                      an argument such as NSIS's "_?=<dir>")
 //                                      and exits with its exit code
@@ -97,11 +102,36 @@ int ProgId(const char* progId) {
 int Reg(const char* root, const char* subkey, const char* value) {
     HKEY hroot = std::strcmp(root, "HKCU") == 0 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     std::string text;
-    if (!ReadRegString(hroot, subkey, value, &text)) {
+    if (!ReadRegString(hroot, subkey, std::strcmp(value, "@") == 0 ? nullptr : value, &text)) {
         return 1;
     }
     Print("value", text);
     return 0;
+}
+
+int Create(const char* clsidText) {
+    wchar_t wide[64] = {};
+    MultiByteToWideChar(CP_ACP, 0, clsidText, -1, wide, 63);
+    CLSID clsid;
+    if (FAILED(CLSIDFromString(wide, &clsid)) || FAILED(CoInitialize(nullptr))) {
+        return 2;
+    }
+    IDispatch* dispatch = nullptr;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                  reinterpret_cast<void**>(&dispatch));
+    std::printf("hr=0x%08lX\n", static_cast<unsigned long>(hr));
+    int rc = 1;
+    if (SUCCEEDED(hr)) {
+        OLECHAR name[] = L"LookIt";
+        LPOLESTR names[] = {name};
+        DISPID id = DISPID_UNKNOWN;
+        hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        std::printf("lookit_hr=0x%08lX\nlookit=%ld\n", static_cast<unsigned long>(hr), static_cast<long>(id));
+        dispatch->Release();
+        rc = 0;
+    }
+    CoUninitialize();
+    return rc;
 }
 
 int Run(const char* commandLine) {
@@ -129,6 +159,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "progid") == 0) return ProgId(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "reg") == 0) return Reg(argv[2], argv[3], argv[4]);
     if (argc == 3 && std::strcmp(argv[1], "run") == 0) return Run(argv[2]);
-    std::fprintf(stderr, "usage: qexinstprobe settings | progid <ProgID> | reg HKCU|HKLM <key> <value> | run <line>\n");
+    if (argc == 3 && std::strcmp(argv[1], "create") == 0) return Create(argv[2]);
+    std::fprintf(stderr,
+                 "usage: qexinstprobe settings | progid <ProgID> | reg HKCU|HKLM <key> <value> | run <line>"
+                 " | create <CLSID>\n");
     return 2;
 }
