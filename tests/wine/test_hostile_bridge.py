@@ -12,16 +12,15 @@ import subprocess
 import threading
 
 import harness
-import test_login
+import fixtures
 import test_seal
-from test_login import LoginTool, SealService
+from fixtures import LoginTool, SealService
 from test_seal import ask, exchange, log_in
 from harness import Driver
-from texts import BAD_REPLY, GIVEN_UP, QR_TEXT, WAIT_HW
+from texts import BAD_REPLY, GIVEN_UP, HW_GIVEN_UP, QR_TEXT, WAIT_HW
 
 KEY_CHANGED = "签章失败，签章过程中USBKEY已更换，请重新签章"
 KEY_CHANGED_LINE = "签章失败，签章所用的USBKEY不是查询印章信息时的USBKEY"
-HW_GIVEN_UP = "用户已放弃手写签名，本次签章已取消"
 OTHER_UNIT = "其他单位"
 SEAL_IMAGE = "http://127.0.0.1:9/img/seal.png"  # what SealService.register gives every seal
 
@@ -50,7 +49,7 @@ class HostileRelay:
             except OSError:
                 return
             with conn:
-                request = test_login.FailingLoginQuery._read_request(conn)
+                request = fixtures.FailingLoginQuery._read_request(conn)
                 if b"queryUkMsgByCerHashBase64" in request and self.before_details:
                     action, self.before_details = self.before_details, None
                     action()
@@ -95,14 +94,14 @@ def hostile_service_replies(tree):
         device_ini = f.read()
     os.remove(key2_plugged)  # one key plugged in: KEY1
     service = SealService(tree, "hostile_service")
-    service.register(test_login.cert_hash(root), web_url="NOURL", need_hw="0")
+    service.register(fixtures.cert_hash(root), web_url="NOURL", need_hw="0")
     subprocess.run([service.binary, "--db", service.db, "register-seal", "--cert-hash",
-                    test_login.cert_hash(root, "KEY2"), "--unit", OTHER_UNIT, "--name", "other",
+                    fixtures.cert_hash(root, "KEY2"), "--unit", OTHER_UNIT, "--name", "other",
                     "--image-url", "http://127.0.0.1:9/img/other.png", "--web-url", "NOURL", "--need-hw", "0"],
                    check=True, stdout=subprocess.DEVNULL)
     service.start()
     relay = HostileRelay(service.port)
-    test_login.configure(tree, relay.port)
+    fixtures.configure(tree, relay.port)
     try:
         with service, harness.start_client(tree, root):
             log_in(d, tool)
