@@ -17,11 +17,10 @@ import test_seal
 from fixtures import LoginTool, SealService
 from test_seal import ask, exchange, log_in
 from harness import Driver
-from texts import BAD_REPLY, GIVEN_UP, QR_TEXT, WAIT_HW
+from texts import BAD_REPLY, GIVEN_UP, HW_GIVEN_UP, QR_TEXT, WAIT_HW
 
 KEY_CHANGED = "签章失败，签章过程中USBKEY已更换，请重新签章"
 KEY_CHANGED_LINE = "签章失败，签章所用的USBKEY不是查询印章信息时的USBKEY"
-HW_GIVEN_UP = "用户已放弃手写签名，本次签章已取消"
 OTHER_UNIT = "其他单位"
 SEAL_IMAGE = "http://127.0.0.1:9/img/seal.png"  # what SealService.register gives every seal
 

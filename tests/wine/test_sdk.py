@@ -12,6 +12,7 @@ import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -23,7 +24,7 @@ import test_seal
 from test_seal import UNIT
 
 MARKER = "QEXDATAEND"
-from texts import CONNECTION, UNIT_MISMATCH, TEST_SEAL_NAME, REQUIRED_UNIT, NO_UNIT_GIVEN
+from texts import CONNECTION, UNIT_MISMATCH, TEST_SEAL_NAME, REQUIRED_UNIT, NO_UNIT_GIVEN, GIVEN_UP, HW_GIVEN_UP
 PAGE_MS = 120000
 
 
@@ -234,9 +235,17 @@ def unit_mismatch_is_refused(tree):
         assert result["reply"] == {"STATUS": "1", "ERR": UNIT_MISMATCH}, result
 
 
-def handwriting_wait_resolves_after_capture(tree):
+def captures_opened(service):
+    """How many handwriting captures the seal service has opened."""
+    with contextlib.closing(sqlite3.connect("file:%s?mode=ro" % service.db, uri=True, timeout=30)) as db:
+        return db.execute("SELECT COUNT(*) FROM captures").fetchone()[0]
+
+
+def handwriting_captured_or_given_up(tree):
     """The client first answers "wait"; the page keeps asking while the
-    capture runs, and its promise resolves with the seal and the handwriting."""
+    capture runs, and its promise resolves with the seal and the handwriting.
+    When the user gives the next capture up, the page is told so: DECLINED,
+    and it stops asking (each new ask would raise another capture)."""
     scenario = ("(function () { var waits = 0; return outcome(QexSeal.sign(%s, { pollMs: 1000,"
                 " onWaiting: function (r) { waits++; } })).then(function (o) { o.waits = waits; return o; }); })()"
                 % json.dumps("请签字"))
@@ -255,6 +264,29 @@ def handwriting_wait_resolves_after_capture(tree):
         reply = assert_sealed(result, "请签字", key_dir)
         assert reply["HWIMGURL"] == "http://127.0.0.1:%d/hw/%s.png" % (service.port, capture), reply
         assert result["waits"] >= 1, result
+
+        # The next seal needs its own handwriting; the user gives it up while
+        # the library polls (every 2 s).
+        sealed, opened = len(service.seal_log()), captures_opened(service)
+        with page_in_chromium(tree, sign_call("不签了"), library_base=library_at(service)) as page:
+            box = d.wait_msgbox("", harness.WINDOW_MS)
+            assert test_seal.QR_TEXT in box["text"], box
+            harness.wait_until(lambda: captures_opened(service) == opened + 1, 60, "the capture to be opened")
+            d.run("click-msgbox", "", 2)  # 放弃
+            d.wait_line(GIVEN_UP)
+            # A poll that raised another capture in place of an answer fails at once.
+            harness.wait_until(lambda: page.reports or captures_opened(service) > opened + 1,
+                               PAGE_MS / 1000, "the page to be told")
+            assert captures_opened(service) == opened + 1, "the page's next ask raised another capture"
+            result = page.wait_report(10)
+            assert not result["ok"] and result["code"] == "DECLINED", result
+            assert result["name"] == "QexSealError" and result["message"] == HW_GIVEN_UP, result
+            assert result["reply"] == {"STATUS": "1", "ERR": HW_GIVEN_UP}, result
+            # A few polls' time later, with the page still open: no dialog, no
+            # capture, no seal.
+            assert d.run("wait-msgbox", "", 6000, check=False)[0] != 0, d.run("msgboxes", check=False)
+            assert captures_opened(service) == opened + 1
+            assert len(service.seal_log()) == sealed, service.seal_log()
 
 
 def too_long_is_refused_before_sending(tree):
@@ -295,7 +327,7 @@ if __name__ == "__main__":
         seals_from_another_origin,
         two_calls_at_once,
         unit_mismatch_is_refused,
-        handwriting_wait_resolves_after_capture,
+        handwriting_captured_or_given_up,
         too_long_is_refused_before_sending,
         no_client_is_not_running,
     ]))

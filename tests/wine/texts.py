@@ -51,6 +51,7 @@ SIGNED = "签章成功"
 QR_TEXT = "请打开手机并使用浏览器的扫一扫功能"
 CAPTURED = "录入手写签名图像成功"
 GIVEN_UP = "放弃录入手写签名"
+HW_GIVEN_UP = "用户已放弃手写签名，本次签章已取消"  # the next request's reply
 RESIGN_FAILED = "采集手写签名失败"
 RESIGN_REFUSED = "申请录入手写签名失败，请稍后登录或联系管理员"
 
