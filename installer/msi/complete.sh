@@ -5,6 +5,7 @@
 #     the values where the client reads them, restores them on repair and
 #     removes them on uninstall;
 #   - the conditions of the setting and autostart components;
+#   - the place of the browser policy actions, and the rollback bit of one;
 #   - the install folder's wsconfig.ini and install.log removed on uninstall,
 #     and the system folder's when the package created it;
 #   - the public properties marked secure, so values given on the command
@@ -48,6 +49,16 @@ ini IniHelp INSTALLDIR HELP URL '[HELP]' CfgHelp
 ini IniOrigins INSTALLDIR BRIDGE ORIGINS '[ORIGINS]' CfgOrigins
 sql "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveIniValues', 3100)"
 sql "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteIniValues', 5100)"
+# The browser policy program reads the install folder's wsconfig.ini: it
+# runs once WriteIniValues has written it (the rollback action first, so
+# that it is in the script before what it undoes).
+sql "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 5110 WHERE \`Action\` = 'QexPolicyUndo'"
+sql "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 5120 WHERE \`Action\` = 'QexPolicyApply'"
+sql "UPDATE \`InstallExecuteSequence\` SET \`Sequence\` = 5130 WHERE \`Action\` = 'QexPolicyOff'"
+# wixl writes Execute="rollback" as an immediate action: 3410 is an
+# executable from the File table (18), return code ignored (0x40), rollback
+# (0x100) in the script (0x400), as the system (0x800).
+sql "UPDATE \`CustomAction\` SET \`Type\` = 3410 WHERE \`Action\` = 'QexPolicyUndo'"
 
 # An empty value is not written: the client treats it like a missing one.
 cond() { sql "UPDATE \`Component\` SET \`Condition\` = '$2' WHERE \`Component\` = '$1'"; }
@@ -78,7 +89,6 @@ rm_file RmInstallLog install.log
 sql "INSERT INTO \`RemoveFile\` (\`FileKey\`, \`Component_\`, \`FileName\`, \`DirProperty\`, \`InstallMode\`)
      VALUES ('RmSysConfig', 'CfgServiceFile', 'wsconfig.ini', 'SystemFolder', 2)"
 
-# NOBROWSERPOLICY is for the browser policy program (see QEXTivara.wxs).
 secure='SERVICEURL;WEBSITE;HELP;ORIGINS;NOAUTOSTART;NOBROWSERPOLICY'
 have=$(msiinfo export "$msi" Property | awk -F'\t' '$1 == "SecureCustomProperties" { print $2 }')
 if [ -n "$have" ]; then

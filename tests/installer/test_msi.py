@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """QEXTivara.msi under Wine's msiexec, as a deployment tool runs it: silent
-install with properties, the installed client and control, repair, an
-upgrade by a package of a later version, and uninstall. Each case has its
+install with properties, the installed client and control, the browser
+policies QEXPolicy.exe writes (read back in the 64-bit view, as
+test_installer.py does), repair, an upgrade by a package of a later
+version, and uninstall. Each case has its
 sandbox's own prefix, so nothing needs putting back; the tree's own
 Glyphon.ocx, which the prefix set-up registers, is unregistered first so
 that only the package's registration can make the control creatable."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -19,6 +22,8 @@ sys.path.insert(0, os.path.join(SOURCE, "installer", "msi"))
 import harness  # noqa: E402
 from harness import Driver, Skip, parse_fields, wait_until  # noqa: E402
 import build as msi_build  # noqa: E402
+from test_installer import (BRIDGE_PUBLIC, CHROME, EDGE, FIREFOX_SKIP, LOCAL, LOOPBACK, OVERRIDES,  # noqa: E402
+                            assert_no_policies, browser_policies, reg_add, reg_values)
 
 INSTALL_DIR = "C:\\Program Files (x86)\\ZULQEX"
 RUN_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
@@ -34,6 +39,7 @@ SERVICE = "http://127.0.0.1:18081/qexseal/ws/mycxf"
 SITE = "http://127.0.0.2:18082/seal/index.html?from=msi"
 HELP = "http://127.0.0.2:18082/help/guide.html"
 ORIGINS = "https://seal.example.cn, http://127.0.0.1:8080"
+NEW_ORIGINS = "https://new.example.cn:8443"
 
 
 def installed(tree, *parts):
@@ -130,9 +136,13 @@ def install_repair_upgrade_uninstall(tree):
     control COM creates; the installed client starts and reads them. A
     repair puts back a deleted settings file. A package of the next version
     replaces this one in place, keeping the settings it is not given.
-    Uninstall leaves none of it."""
+    The browser policies for ORIGINS come after an administrator's values,
+    and the upgrade's other list replaces only ours. Uninstall leaves none
+    of it, and the administrator's values as they were."""
     prepare(tree)
     version = tree_version(tree)
+    reg_add(tree, CHROME + LOOPBACK, "1", "https://admin.example")
+    reg_add(tree, FIREFOX_SKIP, "1", "admin.example")
     rc = msiexec(tree, "/i", windows_path(tree.exe("QEXTivara.msi")), "/qn", "SERVICEURL=" + SERVICE,
                  "WEBSITE=" + SITE, "HELP=" + HELP, "ORIGINS=" + ORIGINS)
     assert rc == 0, "msiexec /i exit %d" % rc
@@ -154,6 +164,17 @@ def install_repair_upgrade_uninstall(tree):
         assert "缺少: " + dll in log, log
     old_code = product_code(version)
     assert reg(tree, "HKLM", UNINSTALL + old_code, "DisplayVersion") == msi_build.msi_version(version)
+    pages = {"1": "https://seal.example.cn", "2": "http://127.0.0.1:8080"}
+    assert browser_policies(tree) == {
+        "chrome." + OVERRIDES: {"1": BRIDGE_PUBLIC},
+        "chrome." + LOOPBACK: {"1": "https://admin.example", "2": "https://seal.example.cn",
+                               "3": "http://127.0.0.1:8080"},
+        "chrome." + LOCAL: pages,
+        "edge." + OVERRIDES: {"1": BRIDGE_PUBLIC}, "edge." + LOOPBACK: pages, "edge." + LOCAL: pages,
+        "firefox": {"1": "admin.example", "2": "seal.example.cn", "3": "127.0.0.1"},
+    }, browser_policies(tree)
+    assert os.path.isfile(installed(tree, "QEXPolicy.rec")), "no record of the values written"
+    assert "QEXPolicy.exe apply" in read_gbk(installed(tree, "install.log"))
 
     d = Driver(tree)
     client = start_installed_client(tree)
@@ -181,12 +202,17 @@ def install_repair_upgrade_uninstall(tree):
     subprocess.run([sys.executable, os.path.join(SOURCE, "installer", "msi", "build.py"), "--version", newer,
                     "--bin", tree.bin, "--out", new_msi], check=True, stdout=subprocess.DEVNULL)
     new_help = "http://127.0.0.2:18082/help/new.html"
-    rc = msiexec(tree, "/i", windows_path(new_msi), "/qn", "HELP=" + new_help)
+    rc = msiexec(tree, "/i", windows_path(new_msi), "/qn", "HELP=" + new_help, "ORIGINS=" + NEW_ORIGINS)
     assert rc == 0, "upgrade exit %d" % rc
     new_code = product_code(newer)
     assert reg(tree, "HKLM", UNINSTALL + old_code, "DisplayVersion") is None, "the older version is still installed"
     assert reg(tree, "HKLM", UNINSTALL + new_code, "DisplayVersion") == msi_build.msi_version(newer)
-    assert_settings(tree, SERVICE, SITE, new_help, ORIGINS)
+    assert_settings(tree, SERVICE, SITE, new_help, NEW_ORIGINS)
+    p = browser_policies(tree)
+    assert p["chrome." + LOOPBACK] == {"1": "https://admin.example", "2": "https://new.example.cn:8443"}, p
+    assert p["edge." + LOCAL] == {"1": "https://new.example.cn:8443"} and p["edge." + OVERRIDES] == {
+        "1": BRIDGE_PUBLIC}, p
+    assert p["firefox"] == {"1": "admin.example", "2": "new.example.cn"}, p
     assert_control_registered(tree)
     assert reg(tree, "HKLM", RUN_KEY, "QEXTivara") == '"%s\\QEXTivara.exe"' % INSTALL_DIR
 
@@ -207,6 +233,10 @@ def install_repair_upgrade_uninstall(tree):
     for name in ("ServiceURL", "Website", "Help", "Origins"):
         assert reg(tree, "HKLM", REMEMBERED, name) is None, "remembered %s left behind" % name
     assert reg(tree, "HKLM", UNINSTALL + new_code, "DisplayVersion") is None
+    p = browser_policies(tree)
+    assert p == dict({k: None for k in p}, **{"chrome." + LOOPBACK: {"1": "https://admin.example"},
+                                                "firefox": {"1": "admin.example"}}), p
+    assert reg_values(tree, EDGE.rstrip("\\")) is None, "Edge key we created left behind"
 
 
 def machine_config_kept_without_autostart(tree):
@@ -214,26 +244,55 @@ def machine_config_kept_without_autostart(tree):
     the package sets [WS] URL in it and on uninstall takes back only that
     key. NOAUTOSTART leaves out the Run entry; settings given no value are
     not written (the client sees them unset). The vendor's pieces are found
-    on PATH, as the loader would find them."""
+    on PATH, as the loader would find them. Browser policies that cannot be
+    written fail the installation. NOBROWSERPOLICY writes none; it is not
+    remembered (a repair without it writes them), and given to the next
+    version it takes out what the older one recorded."""
     prepare(tree)
     with open(system_config(tree), "wb") as f:
         f.write(b"[WS]\r\nURL=http://old.example/ws/mycxf\r\n[OTHER]\r\nKEEP=1\r\n")
+    # A record QEXPolicy.exe cannot write: the policies cannot be applied,
+    # and the installation fails as a whole rather than report success.
+    os.makedirs(installed(tree, "QEXPolicy.rec"))
+    rc = msiexec(tree, "/i", windows_path(tree.exe("QEXTivara.msi")), "/qn", "ORIGINS=" + ORIGINS)
+    # (Windows says 1603, Wine 1627; the exit status keeps the low byte.)
+    assert rc != 0, "install with policies that cannot be written reported success"
+    assert_no_policies(tree)
+    assert reg(tree, "HKLM", UNINSTALL + product_code(tree_version(tree)), "DisplayVersion") is None
+    shutil.rmtree(installed(tree))
     rc = msiexec(tree, "/i", windows_path(tree.exe("QEXTivara.msi")), "/qn", "SERVICEURL=" + SERVICE,
-                 "NOAUTOSTART=1", env={"WINEPATH": windows_path(tree.bin)})
+                 "ORIGINS=" + ORIGINS, "NOAUTOSTART=1", "NOBROWSERPOLICY=1",
+                 env={"WINEPATH": windows_path(tree.bin)})
     assert rc == 0, "msiexec /i exit %d" % rc
+    assert_no_policies(tree)
     log = read_gbk(installed(tree, "install.log"))
     assert "缺少" not in log, log
     for dll in VENDOR_DLLS:
         assert ("已找到: " + windows_path(tree.bin) + "\\" + dll).lower() in log.lower(), log
     assert reg(tree, "HKLM", RUN_KEY, "QEXTivara") is None, "Run entry despite NOAUTOSTART"
-    assert_settings(tree, SERVICE, "", "", "")
-    if os.path.exists(installed(tree, "wsconfig.ini")):
-        with open(installed(tree, "wsconfig.ini"), "rb") as f:
-            text = f.read()
-        assert b"WEBSITE" not in text and b"HELP" not in text and b"BRIDGE" not in text, text
+    assert_settings(tree, SERVICE, "", "", ORIGINS)
+    with open(installed(tree, "wsconfig.ini"), "rb") as f:
+        text = f.read()
+    assert b"WEBSITE" not in text and b"HELP" not in text, text
     assert_control_registered(tree)
 
-    rc = msiexec(tree, "/x", product_code(tree_version(tree)), "/qn")
+    msi = windows_path(tree.exe("QEXTivara.msi"))
+    assert msiexec(tree, "/i", msi, "/qn", "REINSTALL=ALL", "REINSTALLMODE=amus") == 0, "repair failed"
+    assert browser_policies(tree)["firefox"] == {"1": "seal.example.cn", "2": "127.0.0.1"}, browser_policies(tree)
+
+    # Windows removes the older version of a major upgrade with
+    # UPGRADINGPRODUCTCODE set (Wine's msiexec does not): the policies and
+    # their record stay, for the new version's run to replace or, here,
+    # with NOBROWSERPOLICY, to take out.
+    code = product_code(tree_version(tree))
+    assert msiexec(tree, "/x", code, "/qn", "UPGRADINGPRODUCTCODE=" + code) == 0, "removal for an upgrade failed"
+    assert os.listdir(installed(tree)) == ["QEXPolicy.rec"], os.listdir(installed(tree))
+    assert browser_policies(tree)["firefox"] == {"1": "seal.example.cn", "2": "127.0.0.1"}, "removed for an upgrade"
+    assert msiexec(tree, "/i", msi, "/qn", "SERVICEURL=" + SERVICE, "NOAUTOSTART=1", "NOBROWSERPOLICY=1") == 0
+    assert_no_policies(tree)
+    assert not os.path.exists(installed(tree, "QEXPolicy.rec")), "record left after its values went"
+
+    rc = msiexec(tree, "/x", code, "/qn")
     assert rc == 0, "msiexec /x exit %d" % rc
     assert not os.path.exists(installed(tree)), "install folder left behind"
     after = open(system_config(tree), "rb").read().decode("ascii")

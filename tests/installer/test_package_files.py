@@ -143,6 +143,18 @@ def msi_tables(ctx):
     assert seq["InstallFiles"] < seq["QexWriteInstallLog"] < seq["InstallFinalize"], seq
     actions = {row[0]: int(row[1]) for row in table(msi, "CustomAction")}
     assert actions["QexWriteInstallLog"] & 0xC00 == 0xC00 and actions["QexCheckVendor"] & 0x400 == 0, actions
+    # The browser policy program runs as the system on its installed file
+    # (type 18) once wsconfig.ini is written; a failure to apply fails the
+    # installation, one to remove on uninstall does not. Its rollback action
+    # comes first, so that it is in the script before what it undoes. The
+    # older version is gone before the new one applies its list.
+    for name in ("QexPolicyApply", "QexPolicyOff", "QexPolicyRemove", "QexPolicyUndo"):
+        assert actions[name] & 0x3F == 18 and actions[name] & 0xC00 == 0xC00, (name, actions)
+    assert actions["QexPolicyApply"] & 0x140 == 0 and actions["QexPolicyOff"] & 0x140 == 0, actions
+    assert actions["QexPolicyRemove"] & 0x140 == 0x40 and actions["QexPolicyUndo"] & 0x140 == 0x140, actions
+    assert seq["WriteIniValues"] < seq["QexPolicyUndo"] < seq["QexPolicyApply"] < seq["InstallFinalize"], seq
+    assert seq["WriteIniValues"] < seq["QexPolicyOff"] < seq["InstallFinalize"], seq
+    assert seq["RemoveExistingProducts"] < seq["InstallInitialize"] < seq["QexPolicyRemove"] < seq["RemoveFiles"], seq
 
     ini = {(r[2], r[3], r[4]): (r[5], r[7]) for r in table(msi, "IniFile")}
     assert all(r[1] == "wsconfig.ini" and r[6] == "0" for r in table(msi, "IniFile"))
@@ -165,7 +177,7 @@ def msi_tables(ctx):
     assert progid and progid[0][4] == CLSID_CONTROL, progid
 
     files = {row[2]: row for row in table(msi, "File")}
-    assert set(files) == {"QEXTivara.exe", "Glyphon.ocx"}, files
+    assert set(files) == {"QEXTivara.exe", "Glyphon.ocx", "QEXPolicy.exe"}, files
     out = os.path.join(ctx.work, "extract")
     subprocess.run(["msiextract", "-C", out, msi], check=True, stdout=subprocess.DEVNULL)
     for name in files:
@@ -195,9 +207,9 @@ def flip_code_byte(path):
 
 def signatures(ctx):
     """Each shipped file verifies against the build's test CA, as do the
-    client and the control inside the MSI; the check is real: a changed
-    code byte, a changed MSI property, a removed signature and a file
-    signed with another certificate all fail."""
+    client, the control and QEXPolicy.exe inside the MSI; the check is real:
+    a changed code byte, a changed MSI property, a removed signature and a
+    file signed with another certificate all fail."""
     if ctx.sign == "OFF":
         raise Skip("unsigned build (QEX_SIGN=OFF)")
     if ctx.sign != "TEST":
@@ -209,7 +221,7 @@ def signatures(ctx):
     out_dir = os.path.join(ctx.work, "extract-signed")
     subprocess.run(["msiextract", "-C", out_dir, ctx.msi], check=True, stdout=subprocess.DEVNULL)
     packed = [os.path.join(d, n) for d, _, names in os.walk(out_dir) for n in names]
-    assert len(packed) == 2, packed
+    assert len(packed) == 3, packed
     for path in packed:
         ok, out = verify(ctx, path)
         assert ok, "%s packed unsigned:\n%s" % (os.path.basename(path), out)
