@@ -125,7 +125,7 @@ private:
     // answers must not freeze the window for good.
     qex::SoapSealService m_service{qex::kAnsweredCallTimeouts, static_cast<qex::IMainWindow*>(this)};
     qex::SealLogin m_login;
-    WinShellOpen m_shellOpen;
+    WinShellOpen m_shellOpen{static_cast<qex::IMainWindow*>(this)};
 
 public:
     // The pages that may seal, read once at start-up before the bridge
@@ -136,4 +136,5 @@ private:
     void ReadBridgeGate();
     qex::OriginGate m_bridgeGate;
     std::vector<std::string> m_ignoredOrigins;
+    bool m_bOriginsTooLong = false;  // [BRIDGE] ORIGINS did not fit: the gate is closed
 };
