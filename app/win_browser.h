@@ -8,9 +8,9 @@
 #include "core/ui.h"
 #include "login/key_watch.h"
 
-// TRUE when a browser process was started (never for a URL that
-// IsSafeBrowserUrl refuses) (it may have ended already,
-// having handed the URL to a running one). Blocks for up to 10 s.
+// TRUE when a browser process was started (it may have ended already,
+// having handed the URL to a running one). Blocks for up to 10 s. A URL
+// that IsSafeBrowserUrl refuses starts nothing: FALSE at once.
 bool WinLaunchBrowser(const std::string& url);
 
 // A URL that IsSafeBrowserUrl refuses is not opened; `status` (when given)
