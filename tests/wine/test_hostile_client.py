@@ -152,7 +152,7 @@ def refused_request(origin):
 
 
 def unmarked_request(origin):
-    """A request without ?data= / QEXDATAEND from a listed page: by design
+    """A request without ?data= / QEXDATAEND from a listed page: by the protocol
     no reply, the connection is closed. What came back (nothing)."""
     with socket.create_connection(("127.0.0.1", 10102), timeout=120) as s:
         s.sendall(b"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:10102\r\nOrigin: " + origin + b"\r\n\r\n")
