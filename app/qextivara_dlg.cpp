@@ -6,11 +6,16 @@
 #include "core/startup.h"
 #include "core/text_util.h"
 #include "core/texts.h"
+#include "core/win/win_platform.h"
 #include "core/window_ids.h"
+#include "dialogs/url_notice_dialog.h"
 #include "framework/application.h"
 #include "handwriting/dialog_qr.h"
 #include "handwriting/resign.h"
+#include "login/browser_launch.h"
 #include "login/key_watch.h"
+#include "login/login_texts.h"
+#include "service/soap_calls.h"
 #include "token/key_count.h"
 #include "token/skf_system.h"
 
@@ -31,6 +36,36 @@ void CancelBlockingSocketCall() {
     if (cancel) cancel();
 }
 
+// The status list's own procedure, wrapped: a line added at the end drops
+// the oldest once the list holds kMaxStatusLines. It runs inside the
+// sender's LB_INSERTSTRING, on the main thread, so a worker's status line
+// still costs one send, and a line sent to the list by any path is bounded.
+constexpr char kListProcProp[] = "QexStatusListProc";
+
+LRESULT CALLBACK BoundedListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const auto base = reinterpret_cast<WNDPROC>(GetPropA(list, kListProcProp));
+    if (!base) return DefWindowProcA(list, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        RemovePropA(list, kListProcProp);
+        return CallWindowProcA(base, list, msg, wParam, lParam);
+    }
+    LRESULT index = CallWindowProcA(base, list, msg, wParam, lParam);
+    const bool atEnd = msg == LB_ADDSTRING || (msg == LB_INSERTSTRING && static_cast<int>(wParam) == -1);
+    if (!atEnd || index < 0) return index;
+    while (index >= qex::kMaxStatusLines &&
+           CallWindowProcA(base, list, LB_DELETESTRING, 0, 0) != LB_ERR)
+        --index;
+    return index;
+}
+
+void BoundStatusList(HWND list) {
+    if (!list || GetPropA(list, kListProcProp)) return;
+    const LONG_PTR base = GetWindowLongPtrA(list, GWLP_WNDPROC);
+    if (base && SetPropA(list, kListProcProp, reinterpret_cast<HANDLE>(base)))
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoundedListProc));
+}
+
 }  // namespace
 
 CQEXTivaraDlg::CQEXTivaraDlg(HWND parent)
@@ -48,6 +83,7 @@ CQEXTivaraDlg::~CQEXTivaraDlg() = default;
 
 BOOL CQEXTivaraDlg::OnInitDialog() {
     Dialog::OnInitDialog();
+    BoundStatusList(m_listStatus);
     SetUpSystemMenu();
     // Every flag a worker reads has its start value before the first one runs.
     ResetForStart();
@@ -57,6 +93,7 @@ BOOL CQEXTivaraDlg::OnInitDialog() {
     SetSealImgURL("");
 
     qex::RunStartupKeyStep(qex::CountUsbKeys(qex::SystemSkf()), *this, *this, m_profile, m_fs);
+    if (m_bOriginsTooLong) AppendStatus(qex::text::kOriginsTooLong);
     if (!m_ignoredOrigins.empty()) {
         std::string entries;
         for (const std::string& e : m_ignoredOrigins) entries += (entries.empty() ? "" : " ") + e;
@@ -68,8 +105,18 @@ BOOL CQEXTivaraDlg::OnInitDialog() {
 }
 
 void CQEXTivaraDlg::ReadBridgeGate() {
-    m_bridgeGate = qex::OriginGate::FromSetting(
-        qex::ReadBridgeOrigins(m_profile, qex::GetInstallConfigPath(m_fs)), &m_ignoredOrigins);
+    bool complete = true;
+    const std::string origins = qex::ReadBridgeOrigins(m_profile, qex::GetInstallConfigPath(m_fs), &complete);
+    m_bOriginsTooLong = !complete;
+    if (complete) {
+        m_bridgeGate = qex::OriginGate::FromSetting(origins, &m_ignoredOrigins);
+        return;
+    }
+    // A list that cannot be read whole closes the gate: an entry that is no
+    // origin turns it on with nothing listed, so every page is refused
+    // rather than judged by a list cut somewhere.
+    std::vector<std::string> notAnOrigin;
+    m_bridgeGate = qex::OriginGate::FromSetting("-", &notAnOrigin);
 }
 
 void CQEXTivaraDlg::SetUpSystemMenu() {
@@ -254,7 +301,13 @@ void CQEXTivaraDlg::OnKeyCheckTimer() {
 
 void CQEXTivaraDlg::OnHelpLink() {
     const std::string help = GetHelpURL();
-    if (!help.empty()) LaunchBrowser(help);
+    if (help.empty()) return;
+    // The same rule as for every address the client hands a browser.
+    if (!qex::IsSafeBrowserUrl(help)) {
+        AppendStatus(std::string(qex::text::kUrlNotOpened) + help);
+        return;
+    }
+    LaunchBrowser(help);
 }
 
 std::string CQEXTivaraDlg::LoginAndSign(std::string text, qex::ISealService* service,

@@ -123,10 +123,11 @@ private:
     // answers must not freeze the window for good.
     qex::SoapSealService m_service{qex::kAnsweredCallTimeouts, this};
     qex::SealLogin m_login;
-    WinShellOpen m_shellOpen;
+    WinShellOpen m_shellOpen{static_cast<qex::IMainWindow*>(this)};
     DlgLoginCommandWindow m_loginWindow{*this};
     DlgCaptureHost m_captureHost{*this};
 
     qex::OriginGate m_bridgeGate;
     std::vector<std::string> m_ignoredOrigins;
+    bool m_bOriginsTooLong = false;  // [BRIDGE] ORIGINS did not fit: the gate is closed
 };

@@ -6,6 +6,7 @@
 #include "core/win/owners.h"
 #include "core/win/win_platform.h"
 #include "login/browser_launch.h"
+#include "login/login_texts.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ qex::LaunchWait Start(const std::string& program, const std::string& url) {
 }  // namespace
 
 bool WinLaunchBrowser(const std::string& url) {
+    // The callers check and report; this is the last line of defence.
+    if (!qex::IsSafeBrowserUrl(url)) return false;
     std::string command;
     const bool registered = ReadHttpCommand(&command);
     qex::WinFileSystem system(qex::browser::kSystemDirBufferSize);
@@ -65,5 +68,11 @@ bool WinLaunchBrowser(const std::string& url) {
 }
 
 void WinShellOpen::OpenUrl(const std::string& url) {
+    // The shell runs whatever the "open" verb means for the text: a program
+    // path, a file, or the browser with the URL put into its command.
+    if (!qex::IsSafeBrowserUrl(url)) {
+        if (status_) status_->AppendStatus(std::string(qex::text::kUrlNotOpened) + url);
+        return;
+    }
     ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOW);
 }

@@ -38,8 +38,17 @@ std::string ReadHelpURL(IProfileReader& profile, const std::string& configPath) 
     return profile.ReadString(configPath, "HELP", "URL", "", kSettingsBufferSize);
 }
 
-std::string ReadBridgeOrigins(IProfileReader& profile, const std::string& configPath) {
-    return profile.ReadString(configPath, "BRIDGE", "ORIGINS", "", kOriginsBufferSize);
+std::string ReadBridgeOrigins(IProfileReader& profile, const std::string& configPath, bool* complete) {
+    // The reader fills at most bufferSize - 1 bytes, so a value of that
+    // length may have been cut: only a shorter one is surely whole.
+    std::string value;
+    bool whole = false;
+    for (std::size_t size = kOriginsBufferSize; size <= kOriginsMaxBytes && !whole; size *= 2) {
+        value = profile.ReadString(configPath, "BRIDGE", "ORIGINS", "", size);
+        whole = value.size() < size - 1;
+    }
+    if (complete) *complete = whole;
+    return value;
 }
 
 bool AppendSealLog(const std::string& reply, const char* path) {

@@ -22,10 +22,15 @@ std::string ReadWebsiteURL(IProfileReader& profile, const std::string& configPat
 std::string ReadHelpURL(IProfileReader& profile, const std::string& configPath);
 
 // [BRIDGE] ORIGINS: the pages that may seal, read once at start-up whatever
-// the number of keys. Its own, larger buffer: a list of origins is longer
-// than a URL.
+// the number of keys. Read whole: a list cut short could end in a prefix of
+// a listed host ("https://sealing.example.co" for "...example.com") that
+// would then be admitted, so the buffer starts at kOriginsBufferSize bytes
+// and doubles until the value fits, up to kOriginsMaxBytes (so a value of
+// up to 65,534 bytes is read whole). `complete` (when given) is false for a
+// value that did not fit even then: the caller must not trust what was read.
 inline constexpr std::size_t kOriginsBufferSize = 4096;
-std::string ReadBridgeOrigins(IProfileReader& profile, const std::string& configPath);
+inline constexpr std::size_t kOriginsMaxBytes = 65536;
+std::string ReadBridgeOrigins(IProfileReader& profile, const std::string& configPath, bool* complete = nullptr);
 
 inline constexpr char kSealLogPath[] = "d:/seallog.txt";
 

@@ -14,6 +14,12 @@
 
 namespace qex {
 
+// The status list keeps the most recent lines, at most this many: every
+// connection to the bridge adds lines, refused pages included, so a page
+// that keeps sending requests would otherwise grow the client for as long
+// as it runs. The oldest line goes when a new one would pass the bound.
+inline constexpr int kMaxStatusLines = 5000;
+
 class MainState {
 public:
     MainState() = default;

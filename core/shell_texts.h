@@ -20,4 +20,7 @@ inline constexpr char kTrayTipLoggedOut[] = "未登录，不可签章";
 
 inline constexpr char kHelpLinkText[] = "帮助";
 
+// [BRIDGE] ORIGINS longer than the client reads (install_settings.h).
+inline constexpr char kOriginsTooLong[] = "允许签章的网页名单太长（超过64K），无法完整读取，所有网页的签章请求都将被拒绝";
+
 }  // namespace qex::text

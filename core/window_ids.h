@@ -22,6 +22,8 @@ inline constexpr unsigned kMsgShowUrlStart = kWmApp + 38;
 
 // The PIN dialog: brought to the front once the framework has placed it.
 inline constexpr unsigned kMsgPinToFront = kWmApp + 40;
+//   The end of its input guard, when typing and clicks count again.
+inline constexpr unsigned kPinInputGuardTimerId = 1;
 
 namespace hw {
 // The handwriting dialog: the QR code's first showing, and the capture's poll.

@@ -27,6 +27,15 @@ namespace qex {
 // Without one, the system folder's drive letter + the IE path.
 std::string BrowserProgram(const std::string* command, const std::string& systemDirectory);
 
+// Whether `url` may be handed to a browser: an absolute "http://" or
+// "https://" URL (scheme in any case) with a host, all of whose bytes are
+// printable ASCII other than the blank and the double quote. The URL goes
+// on the browser's command line as it is, so a blank or a quote would start
+// a new argument there, and a browser takes arguments that begin with "--"
+// as switches (some of which start programs). Nothing is escaped or
+// repaired: what fails the check is not opened at all.
+bool IsSafeBrowserUrl(const std::string& url);
+
 // How the wait for the started program ended.
 enum class LaunchWait { kNoProcess, kExited, kStillRunning, kFailed };
 

@@ -2,6 +2,7 @@
 
 #include "core/shell_texts.h"
 #include "core/text_util.h"
+#include "login/browser_launch.h"
 #include "login/login_texts.h"
 #include "service/protocol.h"
 #include "service/replies.h"
@@ -10,12 +11,24 @@ namespace qex {
 
 namespace {
 
+// The login reply comes over plain HTTP, so anyone on the path can write its
+// URL; the web site is the administrator's. Either goes on the browser's
+// command line, so one that is not a plain web address is not opened, and
+// the status list says so.
+bool LaunchChecked(const LoginCommandParts& parts, const std::string& url) {
+    if (!IsSafeBrowserUrl(url)) {
+        parts.window.AppendStatus(std::string(text::kUrlNotOpened) + url);
+        return false;
+    }
+    return parts.command.LaunchBrowser(url);
+}
+
 // The reply names the sealing web page (or "NOURL") and whether a
 // handwritten signature is required.
 void UseAutomaticLogin(const LoginCommandParts& parts, const LoginQueryReply& reply) {
     parts.state.SetNeedHW(reply.needHandwriting);
     if (!reply.openWebUrl) return;
-    if (!parts.command.LaunchBrowser(reply.webUrl)) parts.command.ShowUrlNotice(text::kUrlNoticeCaption, reply.webUrl);
+    if (!LaunchChecked(parts, reply.webUrl)) parts.command.ShowUrlNotice(text::kUrlNoticeCaption, reply.webUrl);
     parts.command.ShowInfo(std::string(text::kVisitThisAddress) + reply.webUrl);
 }
 
@@ -45,7 +58,7 @@ void RunLoginCommand(const LoginCommandParts& parts) {
         window.ShowMessage(text::kAutoLoginFailed, text::kSealCaption, kMbIconWarning | kMbOk);
         window.AppendStatus(text::kAutoLoginFailed);
         const std::string website = parts.state.GetWebsiteURL();
-        if (!website.empty()) parts.command.LaunchBrowser(website);
+        if (!website.empty()) LaunchChecked(parts, website);
     } else {
         UseAutomaticLogin(parts, query);
     }

@@ -42,6 +42,9 @@ inline constexpr char kAutoLoginFailed[] = "自动登录失败，请稍后联系
 inline constexpr char kUrlNoticeCaption[] = "提示：若未能自动打开电子签章网页";
 inline constexpr char kVisitThisAddress[] = "若未能自动打开电子签章网页，请访问以下网址：";
 inline constexpr char kLoginSucceeded[] = "登录电子签章客户端成功";
+// A web address that is not handed to the browser (see IsSafeBrowserUrl),
+// followed by the address.
+inline constexpr char kUrlNotOpened[] = "网址不是http或https网址，或含有空格、引号等字符，未打开浏览器：";
 // kSealCaption ("电子签章") captions the warning box.
 
 }  // namespace qex::text

@@ -50,6 +50,36 @@ TEST(InstallSettings, UrlsComeFromTheirSectionsWithA500ByteBuffer) {
     EXPECT_EQ("", ReadHelpURL(profile, "elsewhere.ini"));
 }
 
+TEST(InstallSettings, OriginsAreReadWholeHoweverLong) {
+    FakeProfile profile;  // cuts to bufferSize - 1 bytes, as Windows does
+    const std::string path = "C:\\Program Files\\ZULQEX\\wsconfig.ini";
+    // 4,096 bytes ending in the real site: a 4,096-byte buffer would keep
+    // "https://sealing.example.co", a prefix of it.
+    std::string list;
+    while (list.size() < 4096 - 28) list += "https://a.example, ";
+    list.resize(4096 - 27, ' ');
+    list += "https://sealing.example.com";
+    ASSERT_EQ(list.size(), 4096u);
+    for (const std::string& value : {list, std::string(4095, 'x'), std::string(40000, 'y'), std::string("")}) {
+        profile.values[{path, "BRIDGE", "ORIGINS"}] = value;
+        bool complete = false;
+        EXPECT_EQ(ReadBridgeOrigins(profile, path, &complete), value);
+        EXPECT_TRUE(complete) << value.size();
+    }
+}
+
+TEST(InstallSettings, OriginsTooLongToReadAreReportedIncomplete) {
+    FakeProfile profile;
+    const std::string path = "C:\\Program Files\\ZULQEX\\wsconfig.ini";
+    profile.values[{path, "BRIDGE", "ORIGINS"}] = std::string(kOriginsMaxBytes, 'z');
+    bool complete = true;
+    ReadBridgeOrigins(profile, path, &complete);
+    EXPECT_FALSE(complete);
+    profile.values[{path, "BRIDGE", "ORIGINS"}] = std::string(kOriginsMaxBytes - 2, 'z');
+    EXPECT_EQ(ReadBridgeOrigins(profile, path, &complete).size(), kOriginsMaxBytes - 2);
+    EXPECT_TRUE(complete);
+}
+
 class SealLog : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -128,6 +129,12 @@ HWND Focus(DWORD thread) {
     return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
 }
 
+// The PIN dialog takes no input for its first moments; a test that plays
+// the user starts once its buttons are enabled, as a user would.
+bool Ready(HWND dialog) {
+    return WaitFor([&] { return IsWindowEnabled(GetDlgItem(dialog, IDOK)) != FALSE; });
+}
+
 // A message box of the dialog: its text, caption and the OK press.
 struct Box {
     HWND window = nullptr;
@@ -161,6 +168,7 @@ TEST(PinDialog, OpensInFrontWithTheFocusInTheEmptyMaskedBox) {
     EXPECT_NE(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), 0);
     EXPECT_EQ(TextOf(edit), "");
 
+    ASSERT_TRUE(Ready(run.Window()));
     Type(edit, "123456");
     Key(edit, VK_RETURN);
     EXPECT_EQ(run.Result(), IDOK);
@@ -171,6 +179,7 @@ TEST(PinDialog, ShortPinIsRefusedAndKeptForCorrection) {
     CDialog_Pin dlg;
     DialogRun<CDialog_Pin> run(dlg);
     const HWND edit = GetDlgItem(run.Window(), IDC_PIN_EDIT);
+    ASSERT_TRUE(Ready(run.Window()));
     Type(edit, "12345");
     Click(run.Window(), IDOK);
     const Box box = WaitForBox(run.ThreadId(), run.Window());
@@ -195,6 +204,7 @@ TEST(PinDialog, ShortPinIsRefusedAndKeptForCorrection) {
 TEST(PinDialog, LengthCountsBytesSoThreeChineseCharactersAreEnough) {
     CDialog_Pin dlg;
     DialogRun<CDialog_Pin> run(dlg);
+    ASSERT_TRUE(Ready(run.Window()));
     SetWindowTextA(GetDlgItem(run.Window(), IDC_PIN_EDIT), "认证码");
     Click(run.Window(), IDOK);
     EXPECT_EQ(run.Result(), IDOK);
@@ -207,12 +217,110 @@ TEST(PinDialog, CancelButtonEscAndCloseBoxEndWithCancel) {
         CDialog_Pin dlg;
         DialogRun<CDialog_Pin> run(dlg);
         const HWND edit = GetDlgItem(run.Window(), IDC_PIN_EDIT);
+        ASSERT_TRUE(Ready(run.Window()));
         Type(edit, "12345678");
         if (std::string(how) == "button") Click(run.Window(), IDCANCEL);
         if (std::string(how) == "esc") Key(edit, VK_ESCAPE);
         if (std::string(how) == "close") PostMessageA(run.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_EQ(run.Result(), IDCANCEL) << how;
     }
+}
+
+// A page the user is typing into: a top-level window with an edit box that
+// has the focus, on a thread of its own, as a browser is another program.
+class TypingPage {
+public:
+    TypingPage() {
+        std::promise<HWND> made;
+        auto window = made.get_future();
+        m_thread = std::thread([this, &made] {
+            HWND page = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 100,
+                                        nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+            m_threadId = GetCurrentThreadId();
+            SetForegroundWindow(page);
+            SetFocus(page);
+            made.set_value(page);
+            MSG msg;
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            DestroyWindow(page);
+        });
+        m_window = window.get();
+    }
+    ~TypingPage() {
+        PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    HWND Window() const { return m_window; }
+
+private:
+    std::thread m_thread;
+    DWORD m_threadId = 0;
+    HWND m_window = nullptr;
+};
+
+// One key press and release as the keyboard makes them: to whichever window
+// has the keyboard focus of the foreground.
+void Press(WORD vk) {
+    INPUT keys[2] = {};
+    keys[0].type = keys[1].type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = keys[1].ki.wVk = vk;
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+}
+void PressAll(const std::string& keys) {
+    for (char c : keys) Press(c == '\n' ? VK_RETURN : static_cast<WORD>(c));
+}
+
+TEST(PinDialog, TypingMeantForThePageNeitherFillsTheBoxNorPressesOk) {
+    TypingPage page;
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == page.Window(); }));
+    // The keys really arrive: the page gets them while it is in front.
+    PressAll("42");
+    ASSERT_TRUE(WaitFor([&] { return TextOf(page.Window()) == "42"; })) << TextOf(page.Window());
+
+    // The user keeps typing a form's digits and Enter; a sign request opens
+    // the dialog meanwhile, and it takes the foreground and the typing.
+    std::atomic<bool> typing{true};
+    std::thread typist([&] {
+        while (typing) {
+            PressAll("000000\n");
+            Sleep(1);
+        }
+    });
+    CDialog_Pin dlg;
+    bool guardedThroughout = false;
+    {
+        DialogRun<CDialog_Pin> run(dlg);
+        const bool inFront = WaitFor([&] { return GetForegroundWindow() == run.Window(); });
+        // A few more rounds reach the dialog itself before the typing stops.
+        if (inFront) {
+            for (int i = 0; i < 3; ++i) PressAll("000000\n");
+        }
+        guardedThroughout = !IsWindowEnabled(GetDlgItem(run.Window(), IDOK));
+        typing = false;
+        typist.join();
+        ASSERT_TRUE(inFront);
+        const HWND edit = GetDlgItem(run.Window(), IDC_PIN_EDIT);
+        ASSERT_TRUE(Ready(run.Window()));
+        // Whatever was pressed before the dialog was ready is gone: no PIN
+        // tried, no "too short" box, nothing in the box.
+        EXPECT_TRUE(IsWindow(run.Window()));
+        EXPECT_EQ(FindDialog(run.ThreadId(), run.Window()), nullptr);
+        EXPECT_EQ(TextOf(edit), "");
+        EXPECT_EQ(Focus(run.ThreadId()), edit);
+
+        // What the user types once it is ready is the PIN.
+        PressAll("654321\n");
+        EXPECT_EQ(run.Result(), IDOK);
+    }
+    EXPECT_EQ(dlg.m_strPin, "654321");
+    // Only meaningful if the rounds above were sent while the dialog was
+    // still ignoring input (always, unless this machine stalled the test
+    // for half a second in between).
+    if (!guardedThroughout) GTEST_SKIP() << "the typing went on past the guard time: nothing shown";
 }
 
 // ---- URL notice dialog ---------------------------------------------------

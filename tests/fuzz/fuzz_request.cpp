@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes serve as request and as the values the host returns.
     YesHost host(received.substr(0, 64));
     qex::bridge::ParseRequest(received, host, cp, channel);
-    CheckWellFormed(qex::bridge::StatusReply(qex::bridge::ReplyStatus::kFailed, received));
+    // (A reply built around any value is fuzz_jsonp_roundtrip's: checking
+    // one here as well doubled the cost of each execution.)
     return 0;
 }

@@ -159,6 +159,51 @@ TEST_F(LoginCommandTest, BrowserThatDoesNotStartBringsTheUrlNotice) {
     EXPECT_EQ(window.title, text::kTitleLoggedIn);
 }
 
+// ---- addresses that never reach a browser's command line ----
+
+TEST_F(LoginCommandTest, HostileUrlInTheLoginReplyIsShownNotOpened) {
+    // The service speaks plain HTTP: anyone on the path can write field 1.
+    for (const std::string& url : {std::string("http://x --renderer-cmd-prefix=calc.exe"),
+                                  std::string("http://x\"--utility-cmd-prefix=calc"),
+                                  std::string("--gpu-launcher=calc http://x"), std::string("file:///C:/x.exe"),
+                                  std::string("http://x\t--flag"), std::string("javascript:alert(1)")}) {
+        FakeMainWindow fresh;
+        window = fresh;
+        service.loginQueryReply = "QEXRET@@@@" + url + "@@@@0";
+        Press();
+        EXPECT_TRUE(window.launched.empty()) << url;
+        EXPECT_EQ(window.notices, Lines{std::string(text::kUrlNoticeCaption) + "|" + url});
+        EXPECT_EQ(window.lines, (Lines{"procedure line", text::kUrlNotOpened + url, text::kLoginSucceeded}));
+        EXPECT_EQ(window.info, std::string(text::kVisitThisAddress) + url);
+        EXPECT_EQ(window.title, text::kTitleLoggedIn);
+    }
+}
+
+TEST_F(LoginCommandTest, WebSiteWithABlankIsNotOpenedAfterAFailedAutomaticLogin) {
+    state.SetWebsiteURL("http://seal.example/site --flag");
+    service.loginQueryReply = "";
+    Press();
+    EXPECT_TRUE(window.launched.empty());
+    EXPECT_EQ(window.lines, (Lines{"procedure line", text::kAutoLoginFailed,
+                                   std::string(text::kUrlNotOpened) + "http://seal.example/site --flag",
+                                   text::kLoginSucceeded}));
+}
+
+TEST(SafeBrowserUrl, OnlyPlainAbsoluteWebAddresses) {
+    for (const char* url : {"http://seal.example/web?u=1&x=%20", "https://a", "HTTPS://Seal.Example:8443/p#f",
+                            "http://127.0.0.1:9/sealweb/index.jsp?from=client", "http://[::1]:80/~x'y"})
+        EXPECT_TRUE(IsSafeBrowserUrl(url)) << url;
+    const std::string high = "http://seal.example/\xb5\xc7";  // code page 936 text
+    for (const std::string& url :
+         {std::string(""), std::string("http://"), std::string("https://"), std::string("http:///path"),
+          std::string("http://?q"), std::string("http://\\host"), std::string("http:/x"),
+          std::string("ftp://x"), std::string("file://x"), std::string("seal.example"),
+          std::string(" http://x"), std::string("http://x "), std::string("http://x y"),
+          std::string("http://x\"y"), std::string("http://x\r\n"), std::string("http://x\x7f"),
+          std::string("http://x\0y", 10), high, std::string("httpx://x"), std::string("-http://x")})
+        EXPECT_FALSE(IsSafeBrowserUrl(url)) << url;
+}
+
 // ---- which program LaunchBrowser starts ----
 
 TEST(BrowserProgram, RegisteredCommandIsCutToItsQuotedProgram) {

@@ -3,7 +3,8 @@
 // main window that devices changed. UTF-8 key=value lines on stdout; exit
 // code 0 = done, 1 = not found / timed out, 2 = bad usage.
 //
-//   dialog CAPTION MS        waits for the dialog box; its focus, edit box 1002, topmost state
+//   dialog CAPTION MS        waits for the dialog box (and for it to take input); its focus,
+//                            edit box 1002, topmost state
 //   type CAPTION TEXT        types TEXT into edit box 1002 of that dialog, key by key
 //   devchange                posts WM_DEVICECHANGE(DBT_DEVNODES_CHANGED) to the main window
 #include "core/win/win32.h"
@@ -68,13 +69,20 @@ std::wstring EditText(HWND edit) {
 }
 
 int Dialog(const std::wstring& caption, DWORD ms) {
+    const DWORD start = GetTickCount();
     HWND box = WaitForBox(caption, ms);
     if (!box) return kNotFound;
+    // The PIN dialog takes no input for its first moments and shows it with
+    // its buttons disabled: a user starts typing once it is ready, and so
+    // does the caller of this command.
+    const HWND ok = GetDlgItem(box, IDOK);
+    while (ok && !IsWindowEnabled(ok) && GetTickCount() - start < ms) Sleep(20);
     const HWND edit = GetDlgItem(box, kEditId);
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
     GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
     Field(L"found", 1);
+    Field(L"ready", ok && IsWindowEnabled(ok) ? 1 : 0);
     Field(L"topmost", qexdrive::IsTopmost(box) ? 1 : 0);
     Field(L"foreground", GetForegroundWindow() == box ? 1 : 0);
     Field(L"focus_in_edit", edit && info.hwndFocus == edit ? 1 : 0);
