@@ -2,7 +2,7 @@
 
 #include "core/shell_texts.h"
 #include "core/text_util.h"
-#include "login/browser_launch.h"
+#include "core/browser_launch.h"
 #include "login/login_texts.h"
 #include "service/protocol.h"
 #include "service/replies.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "login/browser_launch.h"
+#include "core/browser_launch.h"
 #include "service/replies.h"
 
 namespace {

@@ -12,9 +12,9 @@ import subprocess
 
 import harness
 from harness import Client, Driver
-import test_login
+import fixtures
 import test_seal
-from test_login import LoginTool, SealService
+from fixtures import LoginTool, SealService
 from texts import PIN_CAPTION, NOTICE_CAPTION, TITLE_IN, LOGGED_IN, UK_INSERTED, ORIGIN_REFUSED, \
     ORIGIN_NOT_LISTED, CONNECTION, NO_DATA
 
@@ -31,7 +31,7 @@ SITE_WITH_BLANK = "http://127.0.0.1:9/site --incognito"
 
 def write_install_settings(tree, text):
     for pf in ("Program Files", "Program Files (x86)"):
-        test_login.write_text(tree.drive_c(pf, "ZULQEX", "wsconfig.ini"), text)
+        fixtures.write_text(tree.drive_c(pf, "ZULQEX", "wsconfig.ini"), text)
 
 
 def install_settings(tree):
@@ -44,10 +44,10 @@ def hostile_urls_never_reach_the_browser(tree):
     root = harness.make_key_root(tree, "hostile_urls", 1)
     key, unplugged = os.path.join(root, "KEY1"), os.path.join(root, "..", "KEY1.out")
     service = SealService(tree, "hostile_urls")
-    service.register(test_login.cert_hash(root), web_url=HOSTILE_URL)
+    service.register(fixtures.cert_hash(root), web_url=HOSTILE_URL)
     service.start()
-    test_login.configure(tree, service.port, website=SITE_WITH_BLANK, help_url=HELP_WITH_BLANK)
-    test_login.reset_browser_log(tree)
+    fixtures.configure(tree, service.port, website=SITE_WITH_BLANK, help_url=HELP_WITH_BLANK)
+    fixtures.reset_browser_log(tree)
     with service, Client(tree, env={"QEX_SKF_ROOT": root}):
         d.wait_window(harness.FIRST_WINDOW_MS)
         d.wait_line(harness.STARTUP_ONE_KEY)
@@ -67,7 +67,7 @@ def hostile_urls_never_reach_the_browser(tree):
 
         # The login reply names the hostile page: shown to copy, not opened.
         d.run("click", 1)
-        test_login.type_pin(tool, "123456")
+        fixtures.type_pin(tool, "123456")
         d.run("click-msgbox", PIN_CAPTION, 1)
         f = tool.dialog(NOTICE_CAPTION)
         assert f["edit"] == HOSTILE_URL, f
@@ -76,7 +76,7 @@ def hostile_urls_never_reach_the_browser(tree):
         s = d.dump()
         assert s["status"] == [URL_NOT_OPENED + HOSTILE_URL, LOGGED_IN], s["status"]
         # Nothing was started at any point: no browser, no shell hand-over.
-        assert test_login.browser_lines(tree) == [], test_login.browser_lines(tree)
+        assert fixtures.browser_lines(tree) == [], fixtures.browser_lines(tree)
         d.run("wm-close")
         d.wait_gone()
 

@@ -1,6 +1,4 @@
-#include "login/browser_launch.h"
-
-#include "login/login_texts.h"
+#include "core/browser_launch.h"
 
 namespace qex {
 
