@@ -12,7 +12,7 @@
 #include "framework/application.h"
 #include "handwriting/dialog_qr.h"
 #include "handwriting/resign.h"
-#include "login/browser_launch.h"
+#include "core/browser_launch.h"
 #include "login/key_watch.h"
 #include "login/login_texts.h"
 #include "service/soap_calls.h"

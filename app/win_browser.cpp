@@ -5,7 +5,7 @@
 
 #include "core/win/owners.h"
 #include "core/win/win_platform.h"
-#include "login/browser_launch.h"
+#include "core/browser_launch.h"
 #include "login/login_texts.h"
 
 namespace {
