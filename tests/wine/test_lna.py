@@ -185,9 +185,9 @@ def pages_with_the_installers_policies(tree):
     a stopped client is NOT_RUNNING, though Chromium still reads "denied"."""
     with Sites(tree) as sites:
         chrome_policy, firefox_policies = installed_policies(tree, "%s, %s" % (sites.site, sites.secure_site))
-        if not chrome_policy or not firefox_policies:
-            raise Skip("the setup program wrote no browser policies for /ORIGINS (Chromium: %s, Firefox: %s)"
-                       % (json.dumps(chrome_policy), json.dumps(firefox_policies)))
+        assert chrome_policy and firefox_policies, \
+            "the setup program wrote no browser policies for /ORIGINS (Chromium: %s, Firefox: %s)" \
+            % (json.dumps(chrome_policy), json.dumps(firefox_policies))
         print("note: from the registry, Chromium: %s; Firefox: %s"
               % (json.dumps(chrome_policy), json.dumps(firefox_policies)), flush=True)
         d, tool, root, service = test_gate.gated_client(tree, "lna_policy",
