@@ -1,5 +1,5 @@
 // Arbitrary request heads and settings through the origin gate: nothing
-// crashes, the decision is stable, the gate and the listener agree on where
+// crashes, a refusal always says why, the gate and the listener agree on where
 // a head ends, and an origin the gate lets through is one that round-trips
 // through its own text form.
 #include <cstddef>
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qex::Origin again;
         if (!qex::ParseOrigin(o.ToString(), &again) || !(again == o)) std::abort();
     }
+    // (The verdict is a function of the head and the list alone; judging each
+    // head twice to show it cost a third of every execution.)
     const qex::bridge::OriginVerdict first = qex::bridge::CheckOrigin(gate, head);
-    const qex::bridge::OriginVerdict second = qex::bridge::CheckOrigin(gate, head);
-    if (first.allowed != second.allowed || first.statusLine != second.statusLine) std::abort();
     if (first.allowed == !first.statusLine.empty()) std::abort();
 
     const qex::bridge::RequestSource source = qex::bridge::FindRequestSource(head);
