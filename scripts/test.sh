@@ -4,7 +4,8 @@
 # the time each tree's build and each label's tests took.
 #   scripts/test.sh            everything
 #   QEX_TREES="native win32"   only these trees
-#   QEX_CTEST_ARGS="-R token"  extra ctest arguments (e.g. -LE sim: the client's tests alone)
+#   QEX_CTEST_ARGS="-R token"  extra ctest arguments, quoted as in a shell (e.g. -LE sim:
+#                              the client's tests alone; -R 'login|token')
 #   QEX_CMAKE_ARGS="-DQEX_FUZZ_SECONDS=30"  extra configure arguments
 #   QEX_BUILD_ROOT=/path       where the trees go (default: build/)
 #   QEX_JOBS=N                 compile jobs of a build (default: the number of cores)
@@ -101,8 +102,12 @@ cost() {
 
 ctest_args=(--test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 900)
 [ -n "${QEX_FUZZ_LONG:-}" ] || ctest_args+=(-LE fuzz-long)
-# shellcheck disable=SC2206
-ctest_args+=(${QEX_CTEST_ARGS:-})
+# Split as a shell would (quotes kept together, no file-name expansion), so
+# QEX_CTEST_ARGS="-R 'login|token'" selects what it says.
+if [ -n "${QEX_CTEST_ARGS:-}" ]; then
+  mapfile -d '' extra < <(printf '%s' "$QEX_CTEST_ARGS" | xargs printf '%s\0')
+  ctest_args+=("${extra[@]}")
+fi
 ctest "${ctest_args[@]}" -N --show-only=json-v1 > "$build/tests.json"
 
 echo "== build and test $trees (ctest -j $test_jobs, builds with -j $jobs)"

@@ -87,7 +87,7 @@ inline std::optional<ReadMembers> ReadReply(const std::string& reply) {
     const std::vector<GbkChar> chars = ReadGbk(reply);
     std::size_t i = 0;
     const auto isAscii = [&](char want) { return i < chars.size() && chars[i].IsAscii() && chars[i].bytes[0] == want; };
-    const auto expect = [&](const std::string& text) {
+    const auto expect = [&](std::string_view text) {
         for (char c : text) {
             if (!isAscii(c)) return false;
             ++i;
@@ -98,6 +98,7 @@ inline std::optional<ReadMembers> ReadReply(const std::string& reply) {
     // One JSON string from the opening quote on.
     const auto readString = [&](std::vector<GbkChar>* value) {
         if (!expect("\"")) return false;
+        value->reserve(chars.size() - i);
         for (;;) {
             if (i >= chars.size()) return false;
             const GbkChar& ch = chars[i];
