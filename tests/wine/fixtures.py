@@ -155,7 +155,8 @@ class LoginTool:
         return f
 
     def type(self, caption, text):
-        assert self.run("type", caption, text)[0] == 0, "could not type into %r" % caption
+        rc, out, err = harness.run_windows_program(self.tree, "qexlogin.exe", ("type", caption, text))
+        assert rc == 0, "could not type into %r: exit %d\n%s%s" % (caption, rc, out, err[-2000:])
 
     def devchange(self):
         assert self.run("devchange")[0] == 0, "no main window to notify"

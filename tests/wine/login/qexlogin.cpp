@@ -18,6 +18,7 @@ namespace {
 
 enum Exit { kDone = 0, kNotFound = 1, kUsage = 2 };
 constexpr int kEditId = 1002;
+constexpr DWORD kTypeWaitMs = 10000;
 
 void Write(const std::wstring& text) {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
@@ -93,9 +94,14 @@ int Dialog(const std::wstring& caption, DWORD ms) {
 }
 
 int Type(const std::wstring& caption, const std::wstring& text) {
-    HWND box = FindBox(caption);
+    // The caller has seen the dialog; a machine under load may still be
+    // slow to list it to another process.
+    HWND box = WaitForBox(caption, kTypeWaitMs);
     HWND edit = box ? GetDlgItem(box, kEditId) : nullptr;
-    if (!edit) return kNotFound;
+    if (!edit) {
+        Write(box ? L"error=no edit box\n" : L"error=no such dialog\n");
+        return kNotFound;
+    }
     for (wchar_t c : text) PostMessageW(edit, WM_CHAR, c, 1);
     return kDone;
 }
