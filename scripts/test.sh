@@ -101,12 +101,25 @@ cost() {
 } > "$build/CTestTestfile.cmake"
 
 ctest_args=(--test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 900)
-[ -n "${QEX_FUZZ_LONG:-}" ] || ctest_args+=(-LE fuzz-long)
+excluded=()
+[ -n "${QEX_FUZZ_LONG:-}" ] || excluded+=(fuzz-long)
 # Split as a shell would (quotes kept together, no file-name expansion), so
 # QEX_CTEST_ARGS="-R 'login|token'" selects what it says.
+extra=()
 if [ -n "${QEX_CTEST_ARGS:-}" ]; then
   mapfile -d '' extra < <(printf '%s' "$QEX_CTEST_ARGS" | xargs printf '%s\0')
-  ctest_args+=("${extra[@]}")
+fi
+# ctest reads two label exclusions as none at all (the long fuzzers would
+# run with "-LE sim"), so every exclusion becomes one pattern.
+for ((i = 0; i < ${#extra[@]}; i++)); do
+  case ${extra[i]} in
+    -LE|--label-exclude) excluded+=("${extra[i + 1]:-}"); i=$((i + 1)) ;;
+    *) ctest_args+=("${extra[i]}") ;;
+  esac
+done
+if [ ${#excluded[@]} -gt 0 ]; then
+  pattern=$(IFS='|'; echo "${excluded[*]}")
+  ctest_args+=(-LE "$pattern")
 fi
 ctest "${ctest_args[@]}" -N --show-only=json-v1 > "$build/tests.json"
 
