@@ -196,13 +196,7 @@ class TimingRelay(FailingLoginQuery):
         with conn:
             req = self._read_request(conn)
             start = time.perf_counter()
-            with socket.create_connection(("127.0.0.1", self.upstream_port)) as up:
-                up.sendall(req)
-                while True:
-                    chunk = up.recv(65536)
-                    if not chunk:
-                        break
-                    conn.sendall(chunk)
+            conn.sendall(fixtures.send_and_read(self.upstream_port, req, timeout=None))
             end = time.perf_counter()
             with self.lock:
                 self.calls.append((start, end, self._operation(req)))

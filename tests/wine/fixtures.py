@@ -125,13 +125,7 @@ class FailingLoginQuery:
                     conn.close()
                 continue
             with conn:
-                with socket.create_connection(("127.0.0.1", self.upstream_port)) as up:
-                    up.sendall(request)
-                    while True:
-                        chunk = up.recv(65536)
-                        if not chunk:
-                            break
-                        conn.sendall(chunk)
+                conn.sendall(send_and_read(self.upstream_port, request, timeout=None))
 
     def close(self):
         self.sock.close()
@@ -160,6 +154,19 @@ class LoginTool:
 
     def devchange(self):
         assert self.run("devchange")[0] == 0, "no main window to notify"
+
+
+def send_and_read(port, data, timeout=120):
+    """Sends bytes to 127.0.0.1:port and reads until the peer closes; all
+    that came back."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(data)
+        got = b""
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                return got
+            got += chunk
 
 
 def write_text(path, text):

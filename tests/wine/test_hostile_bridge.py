@@ -60,14 +60,7 @@ class HostileRelay:
                 conn.sendall(reply)
 
     def _upstream(self, request):
-        with socket.create_connection(("127.0.0.1", self.upstream_port)) as up:
-            up.sendall(request)
-            data = b""
-            while True:
-                chunk = up.recv(65536)
-                if not chunk:
-                    return data
-                data += chunk
+        return fixtures.send_and_read(self.upstream_port, request, timeout=None)
 
     @staticmethod
     def _replace_return(reply, text):

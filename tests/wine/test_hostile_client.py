@@ -7,7 +7,6 @@ list of pages that may seal longer than the old 4,095-byte read, and a page
 that floods the bridge with requests."""
 
 import os
-import socket
 import subprocess
 
 import harness
@@ -141,27 +140,14 @@ def refused_request(origin):
     """One request from a page that is not listed; the whole reply as bytes
     (read to the client's close)."""
     head = b"GET /?data=xQEXDATAEND HTTP/1.1\r\nHost: 127.0.0.1:10102\r\nOrigin: " + origin + b"\r\n\r\n"
-    with socket.create_connection(("127.0.0.1", 10102), timeout=120) as s:
-        s.sendall(head)
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                return data
-            data += chunk
+    return fixtures.send_and_read(10102, head)
 
 
 def unmarked_request(origin):
     """A request without ?data= / QEXDATAEND from a listed page: by the protocol
     no reply, the connection is closed. What came back (nothing)."""
-    with socket.create_connection(("127.0.0.1", 10102), timeout=120) as s:
-        s.sendall(b"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:10102\r\nOrigin: " + origin + b"\r\n\r\n")
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                return data
-            data += chunk
+    return fixtures.send_and_read(
+        10102, b"GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1:10102\r\nOrigin: " + origin + b"\r\n\r\n")
 
 
 def flood_keeps_the_status_list_bounded(tree):

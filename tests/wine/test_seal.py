@@ -49,14 +49,7 @@ def ask(query, seconds=120):
 def exchange(request, seconds=120):
     """Sends raw request bytes and reads the reply to the client's close;
     the reply body as bytes."""
-    with socket.create_connection(("127.0.0.1", 10102), timeout=seconds) as s:
-        s.sendall(request)
-        data = b""
-        while True:
-            chunk = s.recv(65536)
-            if not chunk:
-                break
-            data += chunk
+    data = fixtures.send_and_read(10102, request, timeout=seconds)
     head, _, body = data.partition(b"\r\n\r\n")
     assert head.startswith(b"HTTP/1.0 200 OK"), data
     return body
